@@ -1,0 +1,119 @@
+#include "services/ads/cipher/string_cipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "services/ads/cipher/base64.h"
+#include "services/ads/cipher/pbkdf2.h"
+#include "services/ads/cipher/string_cipher_detail.h"
+#include "services/ads/cipher/utf8.h"
+
+namespace EncryptStringSample {
+namespace detail {
+namespace {
+
+constexpr std::size_t kSalt = 32, kIv = 32, kHeader = kSalt + kIv;
+static_assert(StringCipher::Keysize / 8 == kRijndaelKey && StringCipher::Keysize / 8 == kRijndaelBlock);
+
+struct Key {
+    std::uint8_t bytes[kRijndaelKey];
+    Key(std::string_view pass, const std::uint8_t* salt) {
+        pbkdf2_hmac_sha1(pass, salt, kSalt, StringCipher::DerivationIterations, bytes, sizeof bytes);
+    }
+    ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+};
+
+// Length of the PKCS #7 padding at the end of `last` (one block), or 0 when it is not valid.
+// Looks at every byte of the block whatever the pad length, so the time taken does not depend on
+// where the padding goes wrong.
+std::size_t padding_length(const std::uint8_t* last) {
+    const unsigned pad = last[kRijndaelBlock - 1];
+    unsigned bad = static_cast<unsigned>(pad == 0) | static_cast<unsigned>(pad > kRijndaelBlock);
+    for (unsigned i = 0; i < kRijndaelBlock; ++i) {
+        const unsigned in_pad = 0u - static_cast<unsigned>(i < pad);  // all ones when byte i from the end is padding
+        bad |= (last[kRijndaelBlock - 1 - i] ^ pad) & in_pad;
+    }
+    return bad ? 0 : pad;
+}
+
+}  // namespace
+
+std::optional<std::string> decrypt_decoded(const std::uint8_t* decoded, std::size_t size,
+                                           const std::uint8_t key[kRijndaelKey], RijndaelPath path) noexcept {
+    try {
+        if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
+        const std::size_t n = size - kHeader;
+        std::string plain(n, '\0');
+        auto* out = reinterpret_cast<std::uint8_t*>(plain.data());
+        Rijndael256(key, path).cbc_decrypt(decoded + kSalt, decoded + kHeader, out, n / kRijndaelBlock);
+        const std::size_t pad = padding_length(out + n - kRijndaelBlock);
+        if (pad == 0) {
+            OPENSSL_cleanse(out, n);
+            return std::nullopt;
+        }
+        plain.resize(n - pad);
+        return to_valid_utf8(std::move(plain));
+    } catch (...) {  // out of memory for a huge text
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> try_decrypt(std::string_view cipher_text, std::string_view pass_phrase,
+                                       RijndaelPath path) noexcept {
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (!base64_decode(cipher_text, bytes)) return std::nullopt;
+        if (bytes.size() <= kHeader || (bytes.size() - kHeader) % kRijndaelBlock != 0) return std::nullopt;
+        const Key key(pass_phrase, bytes.data());
+        return decrypt_decoded(bytes.data(), bytes.size(), key.bytes, path);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string encrypt_with_key(std::string_view plain_text, const std::uint8_t key[kRijndaelKey],
+                             const Block256& salt, const Block256& iv, RijndaelPath path) {
+    const std::string plain = to_valid_utf8(std::string(plain_text));
+    const std::size_t pad = kRijndaelBlock - plain.size() % kRijndaelBlock;  // 1..32: always some
+    const std::size_t n = plain.size() + pad;
+    std::vector<std::uint8_t> buf(kHeader + n);
+    std::memcpy(buf.data(), salt.data(), kSalt);
+    std::memcpy(buf.data() + kSalt, iv.data(), kIv);
+    std::memcpy(buf.data() + kHeader, plain.data(), plain.size());
+    std::memset(buf.data() + kHeader + plain.size(), static_cast<int>(pad), pad);
+    Rijndael256(key, path).cbc_encrypt(iv.data(), buf.data() + kHeader, buf.data() + kHeader, n / kRijndaelBlock);
+    return base64_encode(buf.data(), buf.size());
+}
+
+std::string encrypt_with(std::string_view plain_text, std::string_view pass_phrase, const Block256& salt,
+                         const Block256& iv, RijndaelPath path) {
+    const Key key(pass_phrase, salt.data());
+    return encrypt_with_key(plain_text, key.bytes, salt, iv, path);
+}
+
+}  // namespace detail
+
+std::string StringCipher::Decrypt(const std::string& cipherText, const std::string& passPhrase) {
+    return detail::try_decrypt(cipherText, passPhrase).value_or(std::string());
+}
+
+std::string StringCipher::Encrypt(const std::string& plainText, const std::string& passPhrase) {
+    const auto salt = Generate256BitsOfRandomEntropy();
+    const auto iv = Generate256BitsOfRandomEntropy();
+    return detail::encrypt_with(plainText, passPhrase, salt, iv);
+}
+
+std::array<std::uint8_t, 32> StringCipher::Generate256BitsOfRandomEntropy() {
+    std::array<std::uint8_t, 32> bytes;
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+        throw std::runtime_error("the cryptographic random generator failed");
+    return bytes;
+}
+
+}  // namespace EncryptStringSample

@@ -1,0 +1,93 @@
+// The `roboshift cipher` command, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/cipher/cipher_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CipherCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe_ = fs::path(RS_BINARY_DIR) / "roboshift";
+        if (!fs::exists(exe_)) GTEST_SKIP() << "roboshift is not built";
+        dir_ = fs::temp_directory_path() / ("rs_cipher_cli_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Exit status of `roboshift cipher ARGS`; standard error goes to err.txt.
+    int run(const std::string& args) {
+        const std::string cmd = exe_.string() + " cipher " + args + " 2>" + path("err.txt");
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string read(const std::string& name) const {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+    fs::path exe_, dir_;
+};
+
+TEST_F(CipherCommand, EncryptsAndDecryptsFilesAndStandardStreams) {
+    const std::string plain = "Privacy policy\nÜbersicht — 隐私\n";
+    write("plain.txt", plain);
+    ASSERT_EQ(run("encrypt --passphrase s3cret --in " + path("plain.txt") + " --out " + path("enc.txt")), 0);
+    ASSERT_EQ(run("decrypt --passphrase s3cret --in " + path("enc.txt") + " --out " + path("dec.txt")), 0);
+    EXPECT_EQ(read("dec.txt"), plain);
+
+    // Standard input to standard output, with the build's pass phrase on both sides.
+    ASSERT_EQ(run("encrypt < " + path("plain.txt") + " > " + path("enc2.txt")), 0);
+    ASSERT_EQ(run("decrypt < " + path("enc2.txt") + " > " + path("dec2.txt")), 0);
+    EXPECT_EQ(read("dec2.txt"), plain);
+
+    write("pass.txt", "s3cret\n");
+    ASSERT_EQ(run("decrypt --passphrase-file " + path("pass.txt") + " --in " + path("enc.txt") + " > " +
+                  path("dec3.txt")),
+              0);
+    EXPECT_EQ(read("dec3.txt"), plain);
+}
+
+TEST_F(CipherCommand, EmptyPlainTextIsASuccess) {
+    const auto v = cipher_test::load_vectors().front();
+    ASSERT_TRUE(v.plain.empty());
+    write("enc.txt", v.cipher);
+    EXPECT_EQ(run("decrypt --passphrase " + v.passphrase + " --in " + path("enc.txt") + " > " + path("dec.txt")), 0);
+    EXPECT_EQ(read("dec.txt"), "");
+}
+
+TEST_F(CipherCommand, FailureIsOneLineWithoutSecrets) {
+    const std::string plain = "the secret plain text";
+    write("plain.txt", plain);
+    ASSERT_EQ(run("encrypt --passphrase right-one --in " + path("plain.txt") + " --out " + path("enc.txt")), 0);
+    for (const std::string& input : {path("enc.txt"), path("plain.txt")}) {
+        EXPECT_EQ(run("decrypt --passphrase wrong-one --in " + input + " --out " + path("dec.txt")), 1);
+        const std::string err = read("err.txt");
+        EXPECT_NE(err.find("could not be decrypted"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(err.find("wrong-one"), std::string::npos);
+        EXPECT_EQ(err.find("right-one"), std::string::npos);
+        EXPECT_EQ(err.find(plain), std::string::npos);
+        EXPECT_FALSE(fs::exists(path("dec.txt")));
+    }
+    EXPECT_EQ(run("decrypt --in " + path("missing.txt")), 1);
+}
+
+}  // namespace

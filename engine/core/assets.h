@@ -1,0 +1,17 @@
+// Named assets of the running game. Clips, sprites and textures are known by name: a scene file
+// names them and the first use makes them. Pictures decoded at run time are made by code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/media/texture.h"
+
+namespace engine::assets {
+
+std::shared_ptr<AudioClip> clip(const std::string& name);
+std::shared_ptr<Sprite> sprite(const std::string& name);
+std::shared_ptr<Texture> texture(const std::string& name);
+void clear();
+
+}  // namespace engine::assets

@@ -1,0 +1,772 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/random.h"
+
+namespace engine {
+
+namespace {
+Engine* g_engine = nullptr;
+
+struct SubsystemEntry {
+    std::string name;
+    int order;
+    SubsystemFactory factory;
+};
+std::vector<SubsystemEntry>& subsystem_factories() {
+    static std::vector<SubsystemEntry> f;
+    return f;
+}
+
+// Work posted from other threads, drained by the main thread at the start of a frame.
+struct PostQueue {
+    std::mutex mutex;
+    std::vector<std::pair<double, std::function<void()>>> items;  // due real time, work
+};
+PostQueue& post_queue() {
+    static PostQueue q;
+    return q;
+}
+}  // namespace
+
+SubsystemRegistrar::SubsystemRegistrar(const char* name, int order, SubsystemFactory factory) {
+    subsystem_factories().push_back({name, order, std::move(factory)});
+}
+
+void post_to_main(std::function<void()> fn, double real_delay) {
+    Engine* e = g_engine;
+    double now = e ? e->time().real_time : 0;
+    std::lock_guard lock(post_queue().mutex);
+    post_queue().items.emplace_back(now + real_delay, std::move(fn));
+}
+
+Engine* current_engine() { return g_engine; }
+Engine& engine() {
+    if (!g_engine) throw std::logic_error("no engine is running");
+    return *g_engine;
+}
+
+GameObject* Scene::find_template(std::string_view n) const {
+    for (GameObject* t : templates)
+        if (t->name == n) return t;
+    return nullptr;
+}
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+    if (g_engine) throw std::logic_error("an engine is already running");
+    g_engine = this;
+    Registry::get().seal();
+    size_t n = Registry::get().classes().size();
+    for (auto& l : lists_) l.resize(n);
+    random::seed(config_.seed);
+    {
+        std::lock_guard lock(post_queue().mutex);
+        post_queue().items.clear();
+    }
+    persistent_ = std::make_unique<Scene>();
+    persistent_->name = "DontDestroyOnLoad";
+    auto factories = subsystem_factories();
+    std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    for (auto& f : factories) {
+        subsystems_.push_back(f.factory(*this));
+        subsystem_names_.push_back(f.name);
+    }
+}
+
+Engine::~Engine() {
+    unload_scene();
+    if (persistent_) {
+        auto roots = persistent_->roots;
+        for (GameObject* go : roots) destroy_now(*go);
+    }
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    while (!subsystems_.empty()) subsystems_.pop_back();
+    g_engine = nullptr;
+}
+
+Subsystem* Engine::find_subsystem(std::string_view name) const {
+    for (size_t i = 0; i < subsystems_.size(); ++i)
+        if (subsystem_names_[i] == name) return subsystems_[i].get();
+    return nullptr;
+}
+
+// The frame ---------------------------------------------------------------------------------------
+
+void Engine::frame(double real_dt) {
+    time_.frame++;
+    journal().set_frame(time_.frame);
+    time_.real_delta = static_cast<float>(real_dt);
+    time_.real_time += real_dt;
+    time_.delta = static_cast<float>(real_dt * time_.time_scale);
+    time_.time += time_.delta;
+
+    for (auto& s : subsystems_) s->on_frame_begin();
+    apply_input();
+    run_pending_starts();
+    run_fixed_steps();
+    dispatch(kUpdateList, &Component::update, "update");
+    run_delayed_calls();
+    resume_routines();
+    dispatch(kLateList, &Component::late_update, "late_update");
+    dispatch(kGuiList, &Component::on_gui, "on_gui");
+    resume_end_of_frame();
+    run_destroys();
+    run_scene_load();
+}
+
+void Engine::run_for(double seconds) {
+    int frames = static_cast<int>(std::llround(seconds * config_.fps));
+    for (int i = 0; i < frames; ++i) frame(1.0 / config_.fps);
+}
+
+void Engine::apply_input() {
+    // Posted work first: it is what other threads reported before this frame.
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(post_queue().mutex);
+        auto& items = post_queue().items;
+        if (!items.empty()) {
+            auto due = [&](auto& it) { return it.first <= time_.real_time + 1e-9; };
+            for (auto& it : items)
+                if (due(it)) ready.push_back(std::move(it.second));
+            items.erase(std::remove_if(items.begin(), items.end(), [&](auto& it) { return !it.second; }),
+                        items.end());
+        }
+    }
+    for (auto& fn : ready) guarded(nullptr, "main-thread event", fn);
+    if (input_queue_.empty()) return;
+    input_now_.swap(input_queue_);
+    for (auto& fn : input_now_) guarded(nullptr, "input", fn);
+    input_now_.clear();
+}
+
+void Engine::run_pending_starts() {
+    // Starts can enable more behaviours, which start in this same frame.
+    while (!pending_start_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pending_start_);
+        for (Component* c : batch) {
+            if (!c || c->dying_ || !c->live_ || c->started_) continue;
+            c->started_ = true;
+            c->dispatch_ = true;
+            if (c->class_->hooks & kStart) guarded(c, "start", [c] { c->start(); });
+        }
+    }
+}
+
+void Engine::run_fixed_steps() {
+    if (time_.time_scale <= 0) return;
+    time_.fixed_accumulator += time_.delta;
+    float frame_delta = time_.delta;
+    while (time_.fixed_accumulator >= Time::kFixedDelta - 1e-7) {
+        time_.fixed_accumulator -= Time::kFixedDelta;
+        time_.delta = Time::kFixedDelta;
+        dispatch(kFixedList, &Component::fixed_update, "fixed_update");
+        for (auto& s : subsystems_) s->on_fixed_step(Time::kFixedDelta);
+    }
+    time_.delta = frame_delta;
+}
+
+void Engine::dispatch(int list, void (Component::*hook)(), const char* member) {
+    for (Bucket& b : lists_[list]) {
+        // Index loop: the list may grow while it runs; new entries have not started yet.
+        for (size_t i = 0; i < b.items.size(); ++i) {
+            Component* c = b.items[i];
+            if (c && c->dispatch_) {
+                try {
+                    (c->*hook)();
+                } catch (const std::exception& e) {
+                    report_error(c, member, e.what());
+                } catch (...) {
+                    report_error(c, member, "unknown error");
+                }
+            }
+        }
+    }
+}
+
+void Engine::run_delayed_calls() {
+    // A call that schedules another with delay 0 sees it run in this same phase.
+    while (true) {
+        due_calls_.clear();
+        delayed_.take_due(time_.time, due_calls_);
+        if (due_calls_.empty()) break;
+        std::vector<DelayedCall> batch;
+        batch.swap(due_calls_);
+        for (const DelayedCall& d : batch) {
+            auto* c = static_cast<Component*>(Object::find(d.owner));
+            if (!c) continue;
+            guarded(c, d.op->name, [&] { d.op->invoke(c, {}); });
+        }
+        if (due_calls_.capacity() < batch.capacity()) due_calls_.swap(batch);
+    }
+}
+
+void Engine::resume_routines() {
+    uint64_t frame = time_.frame;
+    due_waits_.clear();
+    game_waits_.take_due(time_.time, due_waits_);
+    real_waits_.take_due(time_.real_time, due_waits_);
+    for (const FrameWait& w : due_waits_) {
+        if (w.frame == frame)
+            next_frame_.push_back(w);  // a wait always lasts into the next frame
+        else
+            resume(w.id);
+    }
+    if (!next_frame_.empty()) {
+        std::vector<FrameWait> now;
+        for (auto& w : next_frame_)
+            if (w.frame < frame) now.push_back(w);
+        next_frame_.erase(std::remove_if(next_frame_.begin(), next_frame_.end(),
+                                         [&](const FrameWait& w) { return w.frame < frame; }),
+                          next_frame_.end());
+        for (auto& w : now) resume(w.id);
+    }
+    if (!until_.empty()) {
+        std::vector<UntilWait> waiting;
+        waiting.swap(until_);
+        for (auto& w : waiting) {
+            bool ready = false;
+            if (w.frame < frame && routine(w.id)) {
+                auto* rec = routine(w.id);
+                auto* owner = static_cast<Component*>(Object::find(rec->owner));
+                guarded(owner, rec->name, [&] { ready = w.cond(); });
+            }
+            if (ready)
+                resume(w.id);
+            else if (routine(w.id))
+                until_.push_back(std::move(w));
+        }
+    }
+}
+
+void Engine::resume_end_of_frame() {
+    if (end_of_frame_.empty()) return;
+    std::vector<FrameWait> now;
+    now.swap(end_of_frame_);
+    for (auto& w : now) resume(w.id);
+}
+
+void Engine::run_destroys() {
+    due_destroys_.clear();
+    delayed_destroys_.take_due(time_.time, due_destroys_);
+    for (ObjectId id : due_destroys_)
+        if (auto* go = dynamic_cast<GameObject*>(Object::find(id))) destroy(*go);
+    // Destroys requested by on_destroy calls are carried out in this same phase.
+    while (!destroy_queue_.empty() || !component_destroy_queue_.empty()) {
+        std::vector<ObjectId> comps;
+        comps.swap(component_destroy_queue_);
+        for (ObjectId id : comps)
+            if (auto* c = dynamic_cast<Component*>(Object::find(id))) destroy_component_now(*c);
+        std::vector<ObjectId> objs;
+        objs.swap(destroy_queue_);
+        for (ObjectId id : objs)
+            if (auto* go = dynamic_cast<GameObject*>(Object::find(id))) destroy_now(*go);
+    }
+    for (int l = 0; l < 4; ++l)
+        for (Bucket& b : lists_[l])
+            if (b.has_holes) compact(b, l);
+}
+
+void Engine::run_scene_load() {
+    if (pending_load_.empty()) return;
+    std::string target;
+    target.swap(pending_load_);
+    guarded(nullptr, "scene load", [&] { load_now(target); });
+}
+
+// Lifecycle ---------------------------------------------------------------------------------------
+
+void Engine::on_component_added(Component& c) {
+    c.seq_ = next_seq_++;
+    uint32_t hooks = c.class_->hooks;
+    const uint32_t masks[4] = {kUpdate, kFixedUpdate, kLateUpdate, kOnGui};
+    for (int l = 0; l < 4; ++l) {
+        if (!(hooks & masks[l])) continue;
+        auto& bucket = lists_[l][static_cast<size_t>(c.class_->order)];
+        c.slots_[l] = static_cast<uint32_t>(bucket.items.size());
+        bucket.items.push_back(&c);
+    }
+    apply_presets(c);
+    GameObject& go = c.game_object();
+    if (go.active_in_hierarchy_) {
+        c.awoken_ = true;
+        if (c.class_->hooks & kAwake) guarded(&c, "awake", [&] { c.awake(); });
+        if (c.enabled_ && !c.dying_ && go.active_in_hierarchy_) become_live(c);
+    }
+}
+
+void Engine::apply_presets(Component& c) {
+    for (auto& p : presets_) {
+        if (!c.class_->is_a(p.cls)) continue;
+        if (const FieldInfo* f = c.class_->field(p.field)) guarded(&c, p.field, [&] { f->set(c, p.value); });
+    }
+}
+
+void Engine::preset(std::string cls, std::string field, Value v) {
+    presets_.push_back({std::move(cls), std::move(field), std::move(v)});
+}
+
+void Engine::refresh_activation(GameObject& go) {
+    Transform* parent = go.transform().parent();
+    bool parent_active = parent ? parent->game_object().active_in_hierarchy_ : go.scene_ != nullptr;
+    activate_tree(go, parent_active);
+}
+
+void Engine::activate_tree(GameObject& go, bool parent_active) {
+    bool now = parent_active && go.active_self_ && !go.is_template_ && go.scene_ && !go.destroy_queued_;
+    if (now == go.active_in_hierarchy_) return;
+    go.active_in_hierarchy_ = now;
+    ObjectId id = go.id();
+    // Callbacks may change the hierarchy: work on copies and re-check the object after each.
+    std::vector<Component*> comps;
+    for (auto& c : go.components_) comps.push_back(c.get());
+    if (now) {
+        for (Component* c : comps) {
+            if (!Object::find(id) || !go.active_in_hierarchy_) return;
+            if (c->dying_) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                if (c->class_->hooks & kAwake) guarded(c, "awake", [c] { c->awake(); });
+            }
+            if (c->enabled_ && !c->live_ && go.active_in_hierarchy_) become_live(*c);
+        }
+    } else {
+        for (Component* c : comps)
+            if (c->live_) become_dead(*c);
+    }
+    std::vector<ObjectId> children;
+    for (Transform* t : go.transform_->children_) children.push_back(t->game_object().id());
+    for (ObjectId cid : children)
+        if (auto* child = dynamic_cast<GameObject*>(Object::find(cid)))
+            activate_tree(*child, go.active_in_hierarchy_);
+}
+
+void Engine::component_enabled_changed(Component& c) {
+    if (!c.go_ || !c.go_->active_in_hierarchy_ || !c.awoken_ || c.dying_) return;
+    if (c.enabled_ && !c.live_)
+        become_live(c);
+    else if (!c.enabled_ && c.live_)
+        become_dead(c);
+}
+
+void Engine::become_live(Component& c) {
+    c.live_ = true;
+    if (c.started_)
+        c.dispatch_ = true;
+    else
+        pending_start_.push_back(&c);
+    if (c.class_->hooks & kOnEnable) guarded(&c, "on_enable", [&] { c.on_enable(); });
+}
+
+void Engine::become_dead(Component& c) {
+    c.live_ = false;
+    c.dispatch_ = false;
+    if (c.class_->hooks & kOnDisable) guarded(&c, "on_disable", [&] { c.on_disable(); });
+}
+
+// Objects -----------------------------------------------------------------------------------------
+
+GameObject& Engine::create_object(std::string name, Transform* parent) {
+    auto* go = new GameObject();
+    go->name = std::move(name);
+    go->scene_ = parent ? parent->game_object().scene_ : scene_.get();
+    if (!go->scene_) {
+        // Nothing loaded yet: objects made by code live in an empty scene.
+        scene_ = std::make_unique<Scene>();
+        scene_->name = "";
+        go->scene_ = scene_.get();
+    }
+    auto t = std::make_unique<Transform>();
+    t->go_ = go;
+    t->class_ = Registry::get().find(typeid(Transform));
+    go->transform_ = t.get();
+    go->components_.push_back(std::move(t));
+    go->transform_->seq_ = next_seq_++;
+    go->transform_->awoken_ = true;
+    if (parent) {
+        go->transform_->parent_ = parent;
+        parent->children_.push_back(go->transform_);
+    } else {
+        go->scene_->roots.push_back(go);
+    }
+    refresh_activation(*go);
+    return *go;
+}
+
+std::vector<GameObject*> Engine::roots() const {
+    std::vector<GameObject*> r;
+    if (scene_) r = scene_->roots;
+    if (persistent_) r.insert(r.end(), persistent_->roots.begin(), persistent_->roots.end());
+    return r;
+}
+
+void Engine::for_each_object(const std::function<void(GameObject&)>& fn, bool include_templates) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& go) {
+        fn(go);
+        auto children = go.transform().children();
+        for (Transform* t : children) walk(t->game_object());
+    };
+    for (GameObject* r : roots()) walk(*r);
+    if (include_templates && scene_)
+        for (GameObject* t : scene_->templates) walk(*t);
+}
+
+void Engine::dont_destroy_on_load(GameObject& go) {
+    GameObject& root = go.transform().root().game_object();
+    if (root.scene_ == persistent_.get() || !root.scene_) return;
+    auto& roots = root.scene_->roots;
+    roots.erase(std::remove(roots.begin(), roots.end(), &root), roots.end());
+    persistent_->roots.push_back(&root);
+    std::function<void(GameObject&)> move = [&](GameObject& g) {
+        g.scene_ = persistent_.get();
+        for (Transform* t : g.transform().children()) move(t->game_object());
+    };
+    move(root);
+}
+
+void Engine::destroy(GameObject& go, float delay) {
+    if (delay > 0) {
+        delayed_destroys_.add(time_.time + delay, go.id());
+        return;
+    }
+    if (go.destroy_queued_) return;
+    go.destroy_queued_ = true;
+    destroy_queue_.push_back(go.id());
+}
+
+void Engine::destroy(Component& c) {
+    if (dynamic_cast<Transform*>(&c)) {
+        log::error("A Transform cannot be destroyed on its own; destroy its object");
+        return;
+    }
+    if (c.destroy_queued_) return;
+    c.destroy_queued_ = true;
+    component_destroy_queue_.push_back(c.id());
+}
+
+void Engine::destroy_now(GameObject& go) {
+    // on_disable for the whole tree first, then on_destroy, then the memory.
+    std::vector<GameObject*> tree;
+    std::function<void(GameObject&)> collect = [&](GameObject& g) {
+        tree.push_back(&g);
+        for (Transform* t : g.transform().children()) collect(t->game_object());
+    };
+    collect(go);
+    std::vector<ObjectId> ids;
+    for (GameObject* g : tree) ids.push_back(g->id());
+    for (ObjectId id : ids) {
+        auto* g = dynamic_cast<GameObject*>(Object::find(id));
+        if (!g) continue;
+        g->active_in_hierarchy_ = false;
+        for (auto& c : g->components_) {
+            c->dying_ = true;
+            if (c->live_) become_dead(*c);
+        }
+    }
+    for (ObjectId id : ids) {
+        auto* g = dynamic_cast<GameObject*>(Object::find(id));
+        if (!g) continue;
+        for (auto& c : g->components_) {
+            Component* cp = c.get();
+            stop_routines(*cp);
+            if (cp->awoken_ && (cp->class_->hooks & kOnDestroy)) guarded(cp, "on_destroy", [cp] { cp->on_destroy(); });
+        }
+    }
+    if (!Object::find(ids[0])) return;
+    Transform& t = go.transform();
+    if (t.parent_) {
+        auto& sib = t.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
+        t.parent_ = nullptr;
+    } else if (go.scene_) {
+        auto& roots = go.scene_->roots;
+        roots.erase(std::remove(roots.begin(), roots.end(), &go), roots.end());
+        auto& tmpls = go.scene_->templates;
+        tmpls.erase(std::remove(tmpls.begin(), tmpls.end(), &go), tmpls.end());
+    }
+    delete_tree(&go);
+}
+
+void Engine::delete_tree(GameObject* go) {
+    for (Transform* t : go->transform().children_) {
+        t->parent_ = nullptr;
+        delete_tree(&t->game_object());
+    }
+    go->transform_->children_.clear();
+    for (auto& c : go->components_) {
+        for (int l = 0; l < 4; ++l) {
+            if (c->slots_[l] == ~0u) continue;
+            Bucket& b = lists_[l][static_cast<size_t>(c->class_->order)];
+            b.items[c->slots_[l]] = nullptr;
+            b.has_holes = true;
+        }
+        std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<Component*>(nullptr));
+    }
+    // Components go before their object, in reverse order of adding.
+    while (!go->components_.empty()) go->components_.pop_back();
+    delete go;
+}
+
+void Engine::destroy_component_now(Component& c) {
+    GameObject& go = c.game_object();
+    c.dying_ = true;
+    if (c.live_) become_dead(c);
+    stop_routines(c);
+    if (c.awoken_ && (c.class_->hooks & kOnDestroy)) guarded(&c, "on_destroy", [&] { c.on_destroy(); });
+    for (int l = 0; l < 4; ++l) {
+        if (c.slots_[l] == ~0u) continue;
+        Bucket& b = lists_[l][static_cast<size_t>(c.class_->order)];
+        b.items[c.slots_[l]] = nullptr;
+        b.has_holes = true;
+    }
+    std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
+    auto& comps = go.components_;
+    comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }), comps.end());
+}
+
+void Engine::compact(Bucket& b, int list) {
+    size_t keep = 0;
+    for (size_t i = 0; i < b.items.size(); ++i) {
+        if (!b.items[i]) continue;
+        b.items[keep] = b.items[i];
+        b.items[keep]->slots_[list] = static_cast<uint32_t>(keep);
+        ++keep;
+    }
+    b.items.resize(keep);
+    b.has_holes = false;
+}
+
+// Errors and contacts -------------------------------------------------------------------------------
+
+void Engine::report_error(const Component* c, std::string_view member, std::string_view message) {
+    ++escaped_errors_;
+    if (c)
+        log::error(fmt::format("Error in {}.{} on {}: {}", c->class_name(), member, c->object_name(), message));
+    else
+        log::error(fmt::format("Error in {}: {}", member, message));
+}
+
+void Engine::send_collision(GameObject& to, const Collision& col, bool trigger) {
+    if (!to.active_in_hierarchy()) return;
+    std::vector<ObjectId> ids;
+    for (auto& c : to.components()) ids.push_back(c->id());
+    for (ObjectId id : ids) {
+        auto* c = static_cast<Component*>(Object::find(id));
+        if (!c || !c->live_) continue;
+        if (trigger)
+            guarded(c, "on_trigger_enter", [&] { c->on_trigger_enter(col); });
+        else
+            guarded(c, "on_collision_enter", [&] { c->on_collision_enter(col); });
+    }
+}
+
+void Engine::send_collision_2d(GameObject& to, const Collision2D& col) {
+    if (!to.active_in_hierarchy()) return;
+    std::vector<ObjectId> ids;
+    for (auto& c : to.components()) ids.push_back(c->id());
+    for (ObjectId id : ids) {
+        auto* c = static_cast<Component*>(Object::find(id));
+        if (c && c->live_) guarded(c, "on_collision_enter_2d", [&] { c->on_collision_enter_2d(col); });
+    }
+}
+
+void Engine::send_particle_collision(GameObject& to, GameObject& other) {
+    if (!to.active_in_hierarchy()) return;
+    std::vector<ObjectId> ids;
+    for (auto& c : to.components()) ids.push_back(c->id());
+    ObjectId other_id = other.id();
+    for (ObjectId id : ids) {
+        auto* c = static_cast<Component*>(Object::find(id));
+        auto* o = dynamic_cast<GameObject*>(Object::find(other_id));
+        if (c && c->live_ && o) guarded(c, "on_particle_collision", [&] { c->on_particle_collision(*o); });
+    }
+}
+
+void Engine::invoke_bound(const BoundCall& call) {
+    GameObject* target = call.target.get();
+    if (!target) {
+        report_error(nullptr, "button call " + call.cls + "." + call.op, "its target object is missing");
+        return;
+    }
+    Component* c = target->get_component(call.cls);
+    if (!c) {
+        log::error(fmt::format("Error in button call {}.{}: {} carries no {}", call.cls, call.op, target->name,
+                               call.cls));
+        ++escaped_errors_;
+        return;
+    }
+    const OpInfo* op = c->class_info().op(call.op);
+    if (!op) {
+        report_error(c, call.op, "no such operation");
+        return;
+    }
+    guarded(c, call.op, [&] {
+        if (op->params.empty())
+            op->invoke(c, {});
+        else {
+            Value arg = call.arg;
+            op->invoke(c, std::span<const Value>(&arg, 1));
+        }
+    });
+}
+
+void Engine::post(std::function<void()> fn, double real_delay) { post_to_main(std::move(fn), real_delay); }
+
+// Delayed calls and routines ------------------------------------------------------------------------
+
+void Engine::schedule_delayed(Component& c, std::string_view op, float delay) {
+    const OpInfo* info = c.class_info().op(op);
+    if (!info || !info->params.empty() || info->is_static) {
+        log::error(fmt::format("Error in {}.invoke on {}: {} is not an operation without arguments of {}",
+                               c.class_name(), c.object_name(), op, c.class_name()));
+        return;
+    }
+    delayed_.add(time_.time + std::max(0.f, delay), DelayedCall{c.id(), info});
+}
+
+Engine::RoutineRec* Engine::routine(uint64_t id) {
+    uint32_t slot = static_cast<uint32_t>(id);
+    if (slot >= routines_.size()) return nullptr;
+    RoutineRec& r = routines_[slot];
+    return (r.id == id && r.handle) ? &r : nullptr;
+}
+
+size_t Engine::live_routines() const { return routines_.size() - free_routines_.size(); }
+
+void Engine::start_routine(Component& owner, Routine r, const char* name) {
+    Routine::Handle h = r.release();
+    if (!h) return;
+    uint32_t slot;
+    if (!free_routines_.empty()) {
+        slot = free_routines_.back();
+        free_routines_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(routines_.size());
+        routines_.emplace_back();
+    }
+    RoutineRec& rec = routines_[slot];
+    uint64_t gen = (rec.id >> 32) + 1;
+    rec.id = (gen << 32) | slot;
+    rec.handle = h;
+    rec.owner = owner.id();
+    rec.name = name;
+    rec.running = false;
+    rec.cancelled = false;
+    h.promise().id = rec.id;
+    owner.routines_.push_back(rec.id);
+    resume(rec.id);  // runs at once up to its first wait
+}
+
+void Engine::resume(uint64_t id) {
+    RoutineRec* rec = routine(id);
+    if (!rec || rec->running) return;
+    auto* owner = static_cast<Component*>(Object::find(rec->owner));
+    if (!owner) {
+        free_routine(id);
+        return;
+    }
+    Routine::Handle h = rec->handle;
+    rec->running = true;
+    guarded(owner, rec->name, [&] { h.resume(); });
+    rec = routine(id);  // the table may have grown
+    if (!rec) return;
+    rec->running = false;
+    if (h.done() || rec->cancelled) {
+        if (h.done() && h.promise().error) {
+            try {
+                std::rethrow_exception(h.promise().error);
+            } catch (const std::exception& e) {
+                report_error(owner, rec->name, e.what());
+            } catch (...) {
+                report_error(owner, rec->name, "unknown error");
+            }
+        }
+        free_routine(id);
+    }
+}
+
+void Engine::free_routine(uint64_t id) {
+    RoutineRec* rec = routine(id);
+    if (!rec) return;
+    if (auto* owner = static_cast<Component*>(Object::find(rec->owner))) {
+        auto& v = owner->routines_;
+        v.erase(std::remove(v.begin(), v.end(), id), v.end());
+    }
+    rec->handle.destroy();
+    rec->handle = {};
+    free_routines_.push_back(static_cast<uint32_t>(id));
+}
+
+void Engine::stop_routines(Component& owner) {
+    auto ids = owner.routines_;
+    for (uint64_t id : ids) {
+        RoutineRec* rec = routine(id);
+        if (!rec) continue;
+        if (rec->running)
+            rec->cancelled = true;  // destroyed once it suspends
+        else
+            free_routine(id);
+    }
+}
+
+void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+    FrameWait w{id, time_.frame};
+    switch (kind) {
+        case WaitKind::GameSeconds: game_waits_.add(time_.time + std::max(0.0, seconds), w); break;
+        case WaitKind::RealSeconds: real_waits_.add(time_.real_time + std::max(0.0, seconds), w); break;
+        case WaitKind::NextFrame: next_frame_.push_back(w); break;
+        case WaitKind::EndOfFrame: end_of_frame_.push_back(w); break;
+        case WaitKind::Until: until_.push_back(UntilWait{id, time_.frame, std::move(until)}); break;
+    }
+}
+
+namespace detail {
+void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+    engine().schedule_routine(id, kind, seconds, std::move(until));
+}
+}  // namespace detail
+
+// Scenes ------------------------------------------------------------------------------------------
+
+const std::vector<std::string>& Engine::build_order() {
+    if (!build_order_read_) {
+        build_order_read_ = true;
+        std::ifstream in(config_.scenes_dir + "/build.json");
+        if (in) {
+            try {
+                auto j = nlohmann::json::parse(in);
+                const auto& list = j.is_object() ? j.at("scenes") : j;
+                for (auto& s : list) build_order_.push_back(s.get<std::string>());
+            } catch (const std::exception& e) {
+                log::error(fmt::format("{}/build.json: {}", config_.scenes_dir, e.what()));
+            }
+        }
+    }
+    return build_order_;
+}
+
+void Engine::request_load(std::string name) { pending_load_ = std::move(name); }
+void Engine::request_load(int build_index) { pending_load_ = "#" + std::to_string(build_index); }
+
+void Engine::unload_scene() {
+    if (!scene_) return;
+    auto roots = scene_->roots;
+    for (GameObject* go : roots)
+        if (Object::find(go->id())) destroy_now(*go);
+    auto tmpls = scene_->templates;
+    for (GameObject* go : tmpls)
+        if (Object::find(go->id())) destroy_now(*go);
+    scene_.reset();
+    for (auto& s : subsystems_) s->on_scene_unloaded();
+}
+
+}  // namespace engine

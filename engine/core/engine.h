@@ -1,0 +1,263 @@
+// The engine: scenes, the frame, time, routines and delayed calls, the error boundary.
+// One engine runs at a time; game code reaches it through the free functions at the bottom.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/journal.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/routine.h"
+#include "engine/core/subsystem.h"
+#include "engine/core/timer_wheel.h"
+
+namespace engine {
+
+class Scene {
+public:
+    std::string name;
+    int build_index = -1;
+    std::string file;
+    std::vector<GameObject*> roots;      // scene order
+    std::vector<GameObject*> templates;  // named templates: never active, copied by instantiate
+    GameObject* find_template(std::string_view name) const;
+};
+
+struct Time {
+    double time = 0;            // game time, seconds
+    double real_time = 0;       // real time since start
+    float delta = 0;            // this frame's game time step (0.02 inside fixed steps)
+    float real_delta = 0;
+    float time_scale = 1;
+    uint64_t frame = 0;
+    double fixed_accumulator = 0;
+    static constexpr float kFixedDelta = 0.02f;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    Subsystem* find_subsystem(std::string_view name) const;
+
+    // One frame of real_dt seconds of real time, in the documented order.
+    void frame(double real_dt);
+    // Frames at the configured fps until `seconds` of real time have passed.
+    void run_for(double seconds);
+
+    Time& time() { return time_; }
+
+    // Scenes. A requested load happens at the end of the frame; load_now() at once (between frames).
+    void request_load(std::string name);
+    void request_load(int build_index);
+    void load_now(const std::string& name_or_index);
+    Scene* active_scene() const { return scene_.get(); }
+    const std::vector<std::string>& build_order();
+    std::string scenes_dir() const { return config_.scenes_dir; }
+    bool load_pending() const { return !pending_load_.empty(); }
+
+    // Objects.
+    GameObject& create_object(std::string name, Transform* parent = nullptr);
+    // A copy of `original` and its children; placed at the pose given (world) before it wakes.
+    GameObject& instantiate(GameObject& original, Transform* parent = nullptr, const Vec3* position = nullptr,
+                            const Quat* rotation = nullptr);
+    void destroy(GameObject& go, float delay = 0);
+    void destroy(Component& c);
+    void dont_destroy_on_load(GameObject& go);
+    // Every root the path and find functions look at: the active scene's, then the persistent ones.
+    std::vector<GameObject*> roots() const;
+    void for_each_object(const std::function<void(GameObject&)>& fn, bool include_templates = false) const;
+
+    // The error boundary: runs fn, and an error that escapes is logged (and counted).
+    template <class F>
+    void guarded(const Component* c, std::string_view member, F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            report_error(c, member, e.what());
+        } catch (...) {
+            report_error(c, member, "unknown error");
+        }
+    }
+    void report_error(const Component* c, std::string_view member, std::string_view message);
+    uint64_t escaped_errors() const { return escaped_errors_; }
+
+    // Contacts, from the physics or a scenario: to the live components of `to`.
+    void send_collision(GameObject& to, const Collision& c, bool trigger);
+    void send_collision_2d(GameObject& to, const Collision2D& c);
+    void send_particle_collision(GameObject& to, GameObject& other);
+
+    // Input for the next frame's input phase.
+    void queue_input(std::function<void()> apply) { input_queue_.push_back(std::move(apply)); }
+
+    // Calls one bound call (button or trigger) under the error boundary.
+    void invoke_bound(const BoundCall& call);
+
+    // Behaviours created from now on get these values before their awake (scenario `preset`).
+    void preset(std::string cls, std::string field, Value v);
+
+    // Main-thread work posted from other threads.
+    void post(std::function<void()> fn, double real_delay);
+
+    // Pending counts, for tests and benchmarks.
+    size_t pending_delayed_calls() const { return delayed_.size(); }
+    size_t live_routines() const;
+
+    // Internal entry points used by Component, GameObject and routines.
+    void on_component_added(Component& c);
+    void refresh_activation(GameObject& go);
+    void component_enabled_changed(Component& c);
+    void schedule_delayed(Component& c, std::string_view op, float delay);
+    void start_routine(Component& owner, Routine r, const char* name);
+    void stop_routines(Component& owner);
+    void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until);
+
+private:
+    struct DelayedCall {
+        ObjectId owner;
+        const OpInfo* op;
+    };
+    struct RoutineRec {
+        Routine::Handle handle;
+        ObjectId owner = 0;
+        const char* name = "routine";
+        uint64_t id = 0;  // generation << 32 | slot
+        bool running = false;
+        bool cancelled = false;
+    };
+    struct FrameWait {
+        uint64_t id;
+        uint64_t frame;  // frame it was scheduled in
+    };
+    struct UntilWait {
+        uint64_t id;
+        uint64_t frame;
+        std::function<bool()> cond;
+    };
+    struct Bucket {
+        std::vector<Component*> items;
+        bool has_holes = false;
+    };
+    static constexpr int kUpdateList = 0, kFixedList = 1, kLateList = 2, kGuiList = 3;
+
+    void apply_input();
+    void run_pending_starts();
+    void run_fixed_steps();
+    void dispatch(int list, void (Component::*hook)(), const char* member);
+    void run_delayed_calls();
+    void resume_routines();
+    void resume_end_of_frame();
+    void run_destroys();
+    void run_scene_load();
+
+    void activate_tree(GameObject& go, bool parent_active);
+    void become_live(Component& c);
+    void become_dead(Component& c);
+    void destroy_now(GameObject& go);
+    void destroy_component_now(Component& c);
+    void delete_tree(GameObject* go);
+    void unload_scene();
+    void load_scene_file(const std::string& name, int index);
+    void resume(uint64_t id);
+    RoutineRec* routine(uint64_t id);
+    void free_routine(uint64_t id);
+    void apply_presets(Component& c);
+    void compact(Bucket& b, int list);
+
+    friend class SceneLoader;
+    friend class GameObject;
+
+    EngineConfig config_;
+    Time time_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    std::vector<std::string> subsystem_names_;
+
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> persistent_;  // objects kept across loads
+    std::vector<std::string> build_order_;
+    bool build_order_read_ = false;
+    std::string pending_load_;
+
+    // Per-hook lists, one bucket per class in class order.
+    std::array<std::vector<Bucket>, 4> lists_;
+    std::vector<Component*> pending_start_;
+    uint64_t next_seq_ = 0;
+
+    TimerWheel<DelayedCall> delayed_;
+    std::vector<DelayedCall> due_calls_;
+    TimerWheel<FrameWait> game_waits_;
+    TimerWheel<FrameWait> real_waits_;
+    std::vector<FrameWait> due_waits_;
+    std::vector<FrameWait> next_frame_;
+    std::vector<FrameWait> end_of_frame_;
+    std::vector<UntilWait> until_;
+    std::vector<RoutineRec> routines_;
+    std::vector<uint32_t> free_routines_;
+
+    TimerWheel<ObjectId> delayed_destroys_;
+    std::vector<ObjectId> due_destroys_;
+    std::vector<ObjectId> destroy_queue_;
+    std::vector<ObjectId> component_destroy_queue_;
+
+    std::vector<std::function<void()>> input_queue_;
+    std::vector<std::function<void()>> input_now_;
+
+    struct Preset {
+        std::string cls, field;
+        Value value;
+    };
+    std::vector<Preset> presets_;
+    uint64_t escaped_errors_ = 0;
+};
+
+// The running engine; null when none is.
+Engine* current_engine();
+Engine& engine();
+
+// Free functions for game code.
+GameObject* find(std::string_view name);  // active in hierarchy only
+GameObject* find_with_tag(std::string_view tag);
+std::vector<GameObject*> find_objects_with_tag(std::string_view tag);
+// The first enabled component of class T on an object active in hierarchy, in scene order.
+Component* find_object_of_type(const ClassInfo& cls);
+template <class T>
+T* find_object_of_type() {
+    const ClassInfo* c = Registry::get().find(typeid(T));
+    return c ? static_cast<T*>(find_object_of_type(*c)) : nullptr;
+}
+GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+GameObject& instantiate(GameObject& original);
+void destroy(GameObject* go, float delay = 0);
+void destroy(Component* c);
+
+namespace time {
+float now();          // game time
+float delta();        // this frame's step (fixed step inside fixed_update)
+float real_time();
+float time_scale();
+void set_time_scale(float s);
+uint64_t frame_count();
+}  // namespace time
+
+namespace scene {
+void load(std::string_view name);
+void load(int build_index);
+int active_build_index();
+std::string active_name();
+int build_count();
+}  // namespace scene
+
+}  // namespace engine

@@ -1,0 +1,163 @@
+#include "engine/core/gameobject.h"
+
+#include "engine/core/engine.h"
+
+namespace engine {
+
+Component::~Component() = default;
+GameObject::~GameObject() = default;
+
+Transform& Component::transform() const { return go_->transform(); }
+const std::string& Component::object_name() const { return go_->name; }
+const std::string& Component::class_name() const { return class_->name; }
+
+void Component::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    engine().component_enabled_changed(*this);
+}
+
+void Component::start_routine(Routine routine, const char* name) { engine().start_routine(*this, std::move(routine), name); }
+void Component::stop_all_routines() { engine().stop_routines(*this); }
+void Component::invoke(std::string_view op, float delay) { engine().schedule_delayed(*this, op, delay); }
+
+void GameObject::set_active(bool on) {
+    if (active_self_ == on) return;
+    active_self_ = on;
+    engine().refresh_activation(*this);
+}
+
+Component* GameObject::get_component(std::string_view class_name) const {
+    for (auto& c : components_)
+        if (c->class_->is_a(class_name)) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::add_component(const ClassInfo& cls) {
+    if (!cls.create) throw std::logic_error("class " + cls.name + " cannot be created");
+    auto c = cls.create();
+    c->go_ = this;
+    c->class_ = &cls;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    engine().on_component_added(*raw);
+    return raw;
+}
+
+// Transform ------------------------------------------------------------------------------------
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transform_point(local_position_) : local_position_;
+}
+
+Quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+
+Vec3 Transform::lossy_scale() const {
+    return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_;
+}
+
+void Transform::set_position(Vec3 p) {
+    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+}
+
+void Transform::set_rotation(Quat q) {
+    local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+}
+
+Vec3 Transform::transform_point(Vec3 p) const {
+    return position() + rotation() * scale(lossy_scale(), p);
+}
+
+Vec3 Transform::inverse_transform_point(Vec3 p) const {
+    Vec3 local = rotation().inverse() * (p - position());
+    Vec3 s = lossy_scale();
+    auto div = [](float a, float b) { return b != 0 ? a / b : 0.f; };
+    return {div(local.x, s.x), div(local.y, s.y), div(local.z, s.z)};
+}
+
+void Transform::translate(Vec3 v, Space space) {
+    set_position(position() + (space == Space::Self ? rotation() * v : v));
+}
+
+void Transform::rotate(Vec3 euler, Space space) {
+    Quat r = Quat::euler(euler);
+    if (space == Space::Self)
+        local_rotation_ = (local_rotation_ * r).normalized();
+    else
+        set_rotation(r * rotation());
+}
+
+void Transform::rotate_around(Vec3 point, Vec3 axis, float degrees) {
+    Quat q = Quat::angle_axis(degrees, axis);
+    set_position(point + q * (position() - point));
+    set_rotation(q * rotation());
+}
+
+void Transform::look_at(Vec3 target, Vec3 world_up) {
+    Vec3 d = target - position();
+    if (d.sqr_magnitude() < 1e-12f) return;
+    set_rotation(Quat::look_rotation(d, world_up));
+}
+
+void Transform::set_parent(Transform* parent, bool world_position_stays) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->is_child_of(*this)) throw std::logic_error("set_parent: would make a cycle");
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossy_scale();
+    GameObject& go = game_object();
+    Scene* scene = go.scene();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    } else if (scene) {
+        auto& roots = scene->roots;
+        roots.erase(std::remove(roots.begin(), roots.end(), &go), roots.end());
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else if (scene) {
+        scene->roots.push_back(&go);
+    }
+    if (world_position_stays) {
+        set_position(wp);
+        set_rotation(wr);
+        Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3::one();
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    engine().refresh_activation(go);
+}
+
+Transform* Transform::find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_)
+            if (c->game_object().name == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        t = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(t);
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::is_child_of(const Transform& t) const {
+    for (const Transform* p = this; p; p = p->parent_)
+        if (p == &t) return true;
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+// Scene objects and transforms.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+class Scene;
+struct ClassInfo;
+
+enum class Space { World, Self };
+
+class Transform final : public Component {
+public:
+    // Local pose, relative to the parent.
+    Vec3 local_position() const { return local_position_; }
+    Quat local_rotation() const { return local_rotation_; }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
+    void set_local_euler_angles(Vec3 e) { local_rotation_ = Quat::euler(e); }
+
+    // World pose.
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossy_scale() const;
+    void set_position(Vec3 p);
+    void set_rotation(Quat q);
+    Vec3 euler_angles() const { return rotation().euler_angles(); }
+    void set_euler_angles(Vec3 e) { set_rotation(Quat::euler(e)); }
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+
+    void translate(Vec3 v, Space space = Space::Self);
+    void rotate(Vec3 euler, Space space = Space::Self);
+    void rotate_around(Vec3 point, Vec3 axis, float degrees);
+    void look_at(Vec3 target, Vec3 world_up = Vec3::up());
+    void look_at(const Transform& target) { look_at(target.position()); }
+
+    Vec3 transform_point(Vec3 p) const;
+    Vec3 inverse_transform_point(Vec3 p) const;
+    Vec3 transform_direction(Vec3 d) const { return rotation() * d; }
+    Vec3 inverse_transform_direction(Vec3 d) const { return rotation().inverse() * d; }
+
+    Transform* parent() const { return parent_; }
+    // Keeps the world pose unless world_position_stays is false.
+    void set_parent(Transform* parent, bool world_position_stays = true);
+    size_t child_count() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // Child path "a/b/c", by name, any activity.
+    Transform* find(std::string_view path) const;
+    Transform& root();
+    bool is_child_of(const Transform& t) const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class SceneLoader;
+    Vec3 local_position_;
+    Quat local_rotation_;
+    Vec3 local_scale_ = Vec3::one();
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+class GameObject final : public Object {
+public:
+    static constexpr const char* kTypeName = "GameObject";
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    const std::string& object_name() const override { return name; }
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    void set_active(bool on);
+    bool compare_tag(std::string_view t) const { return tag == t; }
+    bool is_template() const { return is_template_; }
+    // The template this object was copied from (every object of a copy's hierarchy), or 0.
+    ObjectId template_origin() const { return template_origin_; }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* get_component() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* get_component_in_children(bool include_inactive = false) const;
+    template <class T>
+    std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    template <class T>
+    T* get_component_in_parent() const;
+    // First component whose class is or derives from `class_name`.
+    Component* get_component(std::string_view class_name) const;
+
+    template <class T>
+    T* add_component();
+    Component* add_component(const ClassInfo& cls);
+
+    Scene* scene() const { return scene_; }
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class SceneLoader;
+    friend struct ComponentAccess;
+    GameObject() = default;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    Scene* scene_ = nullptr;
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = false;
+    bool is_template_ = false;
+    bool destroy_queued_ = false;
+    ObjectId template_origin_ = 0;
+};
+
+template <class T>
+T* Component::get_component() const {
+    return go_->get_component<T>();
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_inactive) const {
+    if (!include_inactive && !active_in_hierarchy_) return nullptr;
+    if (auto* t = get_component<T>()) return t;
+    for (Transform* c : transform_->children())
+        if (auto* t = c->game_object().get_component_in_children<T>(include_inactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
+    std::vector<T*> out;
+    if (!include_inactive && !active_in_hierarchy_) return out;
+    for (T* t : get_components<T>()) out.push_back(t);
+    for (Transform* c : transform_->children())
+        for (T* t : c->game_object().get_components_in_children<T>(include_inactive)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_parent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (auto* c = t->game_object().get_component<T>()) return c;
+    return nullptr;
+}
+
+}  // namespace engine

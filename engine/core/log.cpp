@@ -1,0 +1,59 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "engine/core/journal.h"
+
+namespace engine::log {
+namespace {
+std::mutex sink_mutex;
+Sink& sink() {
+    static Sink s;
+    return s;
+}
+void emit(Level level, std::string_view line) {
+    journal().add(level == Level::Debug ? JournalKind::Log : JournalKind::Error, std::string(line));
+    std::lock_guard lock(sink_mutex);
+    if (sink()) {
+        sink()(level, line);
+    } else if (level == Level::Error) {
+        std::fprintf(stderr, "error: %.*s\n", static_cast<int>(line.size()), line.data());
+    }
+}
+}  // namespace
+
+void debug(std::string_view line) { emit(Level::Debug, line); }
+void error(std::string_view line) { emit(Level::Error, line); }
+void set_sink(Sink s) {
+    std::lock_guard lock(sink_mutex);
+    sink() = std::move(s);
+}
+
+}  // namespace engine::log
+
+namespace engine {
+
+void Journal::add(JournalKind kind, std::string text, uint64_t object) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(JournalEntry{kind, std::move(text), object, frame_});
+}
+std::vector<JournalEntry> Journal::since(size_t from) const {
+    std::lock_guard lock(mutex_);
+    if (from >= entries_.size()) return {};
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(from), entries_.end()};
+}
+size_t Journal::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+void Journal::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+Journal& journal() {
+    static Journal j;
+    return j;
+}
+
+}  // namespace engine

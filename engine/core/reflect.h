@@ -1,0 +1,288 @@
+// The one registry of classes: behaviours and engine components with their fields, operations and
+// class-level values, under the names scene files, button bindings, delayed calls and scenarios use.
+//
+//   RS_REFLECT(Lookat) {
+//       r.field("target", &Lookat::target);
+//       r.op("SetTarget", &Lookat::SetTarget);
+//       r.static_field("instances", &Lookat::instances);
+//   }
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/value.h"
+#include "engine/media/texture.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Transform;
+struct ClassInfo;
+
+enum class TypeKind { Bool, Int, Float, String, Vec3, Vec4, Enum, Object, Component, Asset, Array, Call };
+enum class AssetKind { Clip, Sprite, Texture };
+
+struct TypeDesc {
+    TypeKind kind = TypeKind::Int;
+    std::shared_ptr<const TypeDesc> elem;         // arrays
+    std::type_index ref_type = typeid(void);      // components: the C++ class referred to
+    AssetKind asset = AssetKind::Clip;
+    const std::vector<std::string>* enum_names = nullptr;
+
+    std::string name() const;  // "int", "Text", "array of scene object", ...
+    // Class name of a component reference, resolved through the registry.
+    const ClassInfo* ref_class() const;
+};
+
+// One call bound to a button or pointer trigger: an operation of the first behaviour of `cls` on
+// `target`, with at most one argument (none when `arg` is empty).
+struct BoundCall {
+    Ref<GameObject> target;
+    std::string cls;
+    std::string op;
+    Value arg;
+};
+
+// Enumerations register their names once: RS_ENUM_NAMES(VerticalMode, "forward", "lift").
+template <class E>
+struct EnumNames;
+#define RS_ENUM_NAMES(E, ...)                                             \
+    template <>                                                           \
+    struct engine::EnumNames<E> {                                         \
+        static const std::vector<std::string>& names() {                  \
+            static const std::vector<std::string> n{__VA_ARGS__};         \
+            return n;                                                     \
+        }                                                                 \
+    }
+
+namespace detail {
+template <class T>
+struct is_ref : std::false_type {};
+template <class T>
+struct is_ref<Ref<T>> : std::true_type {
+    using type = T;
+};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {
+    using type = T;
+};
+template <class T>
+struct is_shared : std::false_type {};
+template <class T>
+struct is_shared<std::shared_ptr<T>> : std::true_type {
+    using type = T;
+};
+
+template <class T>
+TypeDesc type_of();
+template <class T>
+Value to_value(const T& v);
+template <class T>
+T from_value(const Value& v);
+[[noreturn]] void bad_value(const char* expected, const Value& got);
+Component* component_of(ObjectId id, std::type_index type);
+}  // namespace detail
+
+struct FieldInfo {
+    std::string name;
+    TypeDesc type;
+    std::function<Value(const Component&)> get;
+    std::function<void(Component&, const Value&)> set;
+};
+
+struct StaticFieldInfo {
+    std::string name;  // "Class.field"
+    TypeDesc type;
+    std::function<Value()> get;
+    std::function<void(const Value&)> set;
+    Value initial;
+};
+
+struct OpInfo {
+    std::string name;
+    std::vector<TypeDesc> params;
+    bool has_result = false;
+    bool is_static = false;
+    // `self` is null for class-level operations.
+    std::function<Value(Component* self, std::span<const Value> args)> invoke;
+};
+
+// Which lifecycle calls a class has, so the frame visits only those that do something.
+enum Hook : uint32_t {
+    kAwake = 1, kOnEnable = 2, kOnDisable = 4, kStart = 8, kUpdate = 16, kFixedUpdate = 32,
+    kLateUpdate = 64, kOnGui = 128, kOnDestroy = 256,
+};
+
+struct ClassInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::type_index base_type = typeid(void);
+    const ClassInfo* base = nullptr;  // resolved when the registry is sealed
+    std::function<std::unique_ptr<Component>()> create;  // empty for abstract classes
+    std::vector<FieldInfo> fields;                      // own and inherited, after sealing
+    std::vector<OpInfo> ops;
+    std::vector<StaticFieldInfo> statics;
+    // Scene invariants of the class, checked when a scene loads: each problem names the field.
+    std::function<void(const Component&, std::vector<std::string>& problems)> validate;
+    uint32_t hooks = 0;
+    int order = 0;  // position in name order: the frame visits classes in this order
+
+    const FieldInfo* field(std::string_view n) const;
+    const OpInfo* op(std::string_view n) const;
+    const StaticFieldInfo* static_field(std::string_view field_name) const;
+    bool is_a(std::string_view class_name) const;
+};
+
+class Registry {
+public:
+    static Registry& get();
+    ClassInfo& add(std::string name, std::type_index type);
+    const ClassInfo* find(std::string_view name) const;
+    const ClassInfo* find(std::type_index type) const;
+    // Resolves bases and orders; called by every engine at start. Idempotent.
+    void seal();
+    const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
+    // "Class.field" -> its static field.
+    const StaticFieldInfo* find_static(std::string_view dotted) const;
+    void reset_statics() const;
+
+private:
+    std::vector<std::unique_ptr<ClassInfo>> classes_;
+    std::unordered_map<std::string, ClassInfo*> by_name_;
+    std::unordered_map<std::type_index, ClassInfo*> by_type_;
+    bool sealed_ = false;
+};
+
+template <class T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+    template <class B>
+    ClassBuilder& base() {
+        info_.base_type = typeid(B);
+        return *this;
+    }
+    ClassBuilder& validate(std::function<void(const T&, std::vector<std::string>&)> check) {
+        info_.validate = [check](const Component& c, std::vector<std::string>& p) {
+            check(static_cast<const T&>(c), p);
+        };
+        return *this;
+    }
+    ClassBuilder& abstract() {
+        info_.create = nullptr;
+        return *this;
+    }
+
+    template <class M>
+    ClassBuilder& field(std::string name, M T::*mp) {
+        info_.fields.push_back(FieldInfo{
+            std::move(name), detail::type_of<M>(),
+            [mp](const Component& c) { return detail::to_value<M>(static_cast<const T&>(c).*mp); },
+            [mp](Component& c, const Value& v) { static_cast<T&>(c).*mp = detail::from_value<M>(v); }});
+        return *this;
+    }
+
+    template <class M>
+    ClassBuilder& static_field(std::string name, M* p) {
+        info_.statics.push_back(StaticFieldInfo{std::move(name), detail::type_of<M>(),
+                                                [p] { return detail::to_value<M>(*p); },
+                                                [p](const Value& v) { *p = detail::from_value<M>(v); },
+                                                detail::to_value<M>(*p)});
+        return *this;
+    }
+
+    template <class R, class C, class... A>
+    ClassBuilder& op(std::string name, R (C::*fn)(A...)) {
+        add_op<R, A...>(std::move(name), [fn](Component* self, auto&&... a) -> R {
+            return (static_cast<T*>(self)->*fn)(std::forward<decltype(a)>(a)...);
+        });
+        return *this;
+    }
+    template <class R, class C, class... A>
+    ClassBuilder& op(std::string name, R (C::*fn)(A...) const) {
+        add_op<R, A...>(std::move(name), [fn](Component* self, auto&&... a) -> R {
+            return (static_cast<const T*>(self)->*fn)(std::forward<decltype(a)>(a)...);
+        });
+        return *this;
+    }
+    template <class R, class... A>
+    ClassBuilder& static_op(std::string name, R (*fn)(A...)) {
+        add_op<R, A...>(std::move(name), [fn](Component*, auto&&... a) -> R {
+            return fn(std::forward<decltype(a)>(a)...);
+        });
+        info_.ops.back().is_static = true;
+        return *this;
+    }
+
+private:
+    template <class R, class... A, class F>
+    void add_op(std::string name, F call) {
+        OpInfo op;
+        op.name = std::move(name);
+        op.params = {detail::type_of<std::decay_t<A>>()...};
+        op.has_result = !std::is_void_v<R>;
+        op.invoke = [call](Component* self, std::span<const Value> args) -> Value {
+            if (args.size() != sizeof...(A))
+                throw std::invalid_argument("takes " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                                            std::to_string(args.size()));
+            return invoke_with<R, A...>(call, self, args, std::index_sequence_for<A...>{});
+        };
+        info_.ops.push_back(std::move(op));
+    }
+    template <class R, class... A, class F, size_t... I>
+    static Value invoke_with(const F& call, Component* self, std::span<const Value> args,
+                             std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            call(self, detail::from_value<std::decay_t<A>>(args[I])...);
+            return Value{};
+        } else {
+            return detail::to_value<std::decay_t<R>>(call(self, detail::from_value<std::decay_t<A>>(args[I])...));
+        }
+    }
+
+    ClassInfo& info_;
+};
+
+namespace detail {
+template <class T>
+uint32_t hooks_of();
+template <class T>
+struct Registrar {
+    Registrar(const char* name, void (*body)(ClassBuilder<T>&)) {
+        ClassInfo& info = Registry::get().add(name, typeid(T));
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            info.create = [] { return std::unique_ptr<Component>(new T()); };
+        info.hooks = hooks_of<T>();
+        ClassBuilder<T> b(info);
+        body(b);
+    }
+};
+}  // namespace detail
+
+#define RS_REFLECT_CONCAT2(a, b) a##b
+#define RS_REFLECT_CONCAT(a, b) RS_REFLECT_CONCAT2(a, b)
+// Registers class T (its bare name is the reflected name); the block receives `r`, a ClassBuilder.
+#define RS_REFLECT(T) RS_REFLECT_NAMED(T, #T)
+#define RS_REFLECT_NAMED(T, NAME)                                                                        \
+    static void RS_REFLECT_CONCAT(rs_reflect_body_, __LINE__)(::engine::ClassBuilder<T> & r);              \
+    static ::engine::detail::Registrar<T> RS_REFLECT_CONCAT(rs_reflect_reg_, __LINE__){                    \
+        NAME, &RS_REFLECT_CONCAT(rs_reflect_body_, __LINE__)};                                             \
+    static void RS_REFLECT_CONCAT(rs_reflect_body_, __LINE__)([[maybe_unused]] ::engine::ClassBuilder<T> & r)
+
+}  // namespace engine
+
+#include "engine/core/reflect_impl.h"

@@ -1,0 +1,679 @@
+#include "engine/core/scene_loader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+SceneLoadError::SceneLoadError(std::vector<std::string> p)
+    : std::runtime_error(p.empty() ? "scene load failed" : p.front()), problems(std::move(p)) {}
+
+// Assets -------------------------------------------------------------------------------------------
+
+namespace assets {
+namespace {
+template <class T>
+std::unordered_map<std::string, std::shared_ptr<T>>& table() {
+    static std::unordered_map<std::string, std::shared_ptr<T>> t;
+    return t;
+}
+}  // namespace
+std::shared_ptr<AudioClip> clip(const std::string& name) {
+    auto& t = table<AudioClip>();
+    auto& p = t[name];
+    if (!p) p = std::make_shared<AudioClip>(name);
+    return p;
+}
+std::shared_ptr<Texture> texture(const std::string& name) {
+    auto& t = table<Texture>();
+    auto& p = t[name];
+    if (!p) p = std::make_shared<Texture>(name);
+    return p;
+}
+std::shared_ptr<Sprite> sprite(const std::string& name) {
+    auto& t = table<Sprite>();
+    auto& p = t[name];
+    if (!p) {
+        auto tex = texture(name);
+        p = std::make_shared<Sprite>(name, tex,
+                                     Rect{0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)});
+    }
+    return p;
+}
+void clear() {
+    table<AudioClip>().clear();
+    table<Texture>().clear();
+    table<Sprite>().clear();
+}
+}  // namespace assets
+
+// JSON to values ----------------------------------------------------------------------------------
+
+Value json_to_value(const json& j, const TypeDesc& type, const PathResolver& resolve) {
+    auto fail = [&](const std::string& want) -> Value {
+        throw std::invalid_argument("expected " + want + ", got " + j.dump());
+    };
+    auto number = [&](const json& x) -> float {
+        if (!x.is_number()) throw std::invalid_argument("expected a number, got " + x.dump());
+        return x.get<float>();
+    };
+    switch (type.kind) {
+        case TypeKind::Bool:
+            if (!j.is_boolean()) return fail("true or false");
+            return Value(j.get<bool>());
+        case TypeKind::Int:
+            if (!j.is_number_integer()) return fail("an integer");
+            return Value(j.get<int32_t>());
+        case TypeKind::Float:
+            if (!j.is_number()) return fail("a number");
+            return Value(j.get<float>());
+        case TypeKind::String:
+            if (!j.is_string()) return fail("a string");
+            return Value(j.get<std::string>());
+        case TypeKind::Vec3:
+            if (!j.is_array() || j.size() != 3) return fail("[x, y, z]");
+            return Value(Vec3{number(j[0]), number(j[1]), number(j[2])});
+        case TypeKind::Vec4:
+            if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return fail("[r, g, b, a]");
+            return Value(Vec4{number(j[0]), number(j[1]), number(j[2]), j.size() == 4 ? number(j[3]) : 1.f});
+        case TypeKind::Enum: {
+            if (j.is_number_integer()) return Value(j.get<int32_t>());
+            if (!j.is_string()) return fail("a name");
+            auto& names = *type.enum_names;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == j.get<std::string>()) return Value(static_cast<int32_t>(i));
+            return fail("one of the names of the enumeration");
+        }
+        case TypeKind::Object:
+        case TypeKind::Component: {
+            if (j.is_null()) return Value(ObjRef{});
+            if (!j.is_string()) return fail("a path");
+            auto r = resolve(j.get<std::string>(), type);
+            if (!r) throw std::invalid_argument("unresolved path \"" + j.get<std::string>() + "\"" +
+                                                (type.kind == TypeKind::Component ? " to a " + type.name() : ""));
+            return Value(*r);
+        }
+        case TypeKind::Asset: {
+            if (j.is_null()) return Value(std::shared_ptr<Asset>());
+            if (!j.is_string()) return fail("an asset name");
+            auto name = j.get<std::string>();
+            if (type.asset == AssetKind::Clip) return Value(std::static_pointer_cast<Asset>(assets::clip(name)));
+            if (type.asset == AssetKind::Sprite) return Value(std::static_pointer_cast<Asset>(assets::sprite(name)));
+            return Value(std::static_pointer_cast<Asset>(assets::texture(name)));
+        }
+        case TypeKind::Array: {
+            if (!j.is_array()) return fail("an array");
+            ValueList l;
+            for (auto& e : j) l.push_back(json_to_value(e, *type.elem, resolve));
+            return Value(std::move(l));
+        }
+        case TypeKind::Call: {
+            if (!j.is_object()) return fail("{\"target\", \"class\", \"op\", \"arg\"}");
+            TypeDesc obj;
+            obj.kind = TypeKind::Object;
+            Value target = json_to_value(j.value("target", json()), obj, resolve);
+            std::string cls = j.value("class", "");
+            std::string opname = j.value("op", "");
+            const ClassInfo* ci = Registry::get().find(cls);
+            if (!ci) throw std::invalid_argument("bound call to unknown class \"" + cls + "\"");
+            const OpInfo* op = ci->op(opname);
+            if (!op) throw std::invalid_argument("bound call to unknown operation " + cls + "." + opname);
+            if (op->params.size() > 1)
+                throw std::invalid_argument("bound call " + cls + "." + opname + " takes more than one argument");
+            Value arg;
+            if (op->params.size() == 1) {
+                if (!j.contains("arg")) throw std::invalid_argument("bound call " + cls + "." + opname + " needs \"arg\"");
+                arg = json_to_value(j["arg"], op->params[0], resolve);
+            }
+            return Value(ValueList{target, Value(cls), Value(opname), arg});
+        }
+    }
+    return {};
+}
+
+// The loader --------------------------------------------------------------------------------------
+
+namespace {
+
+// A scene file with its includes expanded, before anything is built.
+struct Node {
+    json spec;
+    std::string name;
+    std::string path;  // for messages
+    std::vector<std::string> classes;
+    std::vector<Node> children;
+    GameObject* built = nullptr;
+};
+
+struct Desc {
+    std::string file;
+    std::vector<Node> roots;
+    std::vector<Node> templates;
+};
+
+class Builder {
+public:
+    Builder(std::string dir, std::vector<std::string>& problems) : dir_(std::move(dir)), problems_(problems) {}
+
+    Desc read(const std::string& file) {
+        Desc d;
+        d.file = file;
+        read_file(file, d.roots, d.templates, 0);
+        return d;
+    }
+
+private:
+    void problem(const std::string& file, const std::string& where, const std::string& what) {
+        problems_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + what);
+    }
+
+    void read_file(const std::string& file, std::vector<Node>& roots, std::vector<Node>& templates, int depth) {
+        if (depth > 8) {
+            problem(file, "", "includes nest too deeply");
+            return;
+        }
+        std::ifstream in(dir_ + "/" + file);
+        if (!in) {
+            problem(file, "", "cannot be read");
+            return;
+        }
+        json j;
+        try {
+            j = json::parse(in);
+        } catch (const json::parse_error& e) {
+            problem(file, "", std::string("bad JSON: ") + e.what());
+            return;
+        }
+        if (!j.is_object()) {
+            problem(file, "", "bad JSON: the top level must be an object");
+            return;
+        }
+        for (auto& o : j.value("objects", json::array())) read_node(file, o, "", roots, templates, depth);
+        for (auto& o : j.value("templates", json::array())) read_node(file, o, "", templates, templates, depth);
+    }
+
+    void read_node(const std::string& file, const json& o, const std::string& parent_path, std::vector<Node>& out,
+                   std::vector<Node>& templates, int depth) {
+        if (!o.is_object()) {
+            problem(file, parent_path, "bad JSON: an object entry must be a JSON object");
+            return;
+        }
+        if (o.contains("include")) {
+            std::vector<Node> tmp_roots;
+            read_file(o["include"].get<std::string>(), tmp_roots, templates, depth + 1);
+            for (auto& n : tmp_roots) {
+                rebase(n, parent_path);
+                out.push_back(std::move(n));
+            }
+            return;
+        }
+        Node n;
+        n.spec = o;
+        n.name = o.value("name", "");
+        n.path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
+        if (n.name.empty()) problem(file, n.path, "an object needs a name");
+        for (auto& c : o.value("components", json::array())) n.classes.push_back(c.value("type", ""));
+        for (auto& c : o.value("children", json::array())) read_node(file, c, n.path, n.children, templates, depth);
+        n.spec.erase("children");
+        n.spec["__file"] = file;
+        out.push_back(std::move(n));
+    }
+
+    static void rebase(Node& n, const std::string& parent_path) {
+        n.path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
+        for (auto& c : n.children) rebase(c, n.path);
+    }
+
+    std::string dir_;
+    std::vector<std::string>& problems_;
+};
+
+const Node* walk(const std::vector<Node>& level, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (auto& n : level)
+        if (n.name == head) return slash == std::string_view::npos ? &n : walk(n.children, path.substr(slash + 1));
+    return nullptr;
+}
+
+// Scene paths first, then template names.
+const Node* find_node(const Desc& d, std::string_view path) {
+    if (const Node* n = walk(d.roots, path)) return n;
+    return walk(d.templates, path);
+}
+
+bool node_has(const Node& n, const TypeDesc& type) {
+    if (type.kind != TypeKind::Component) return true;
+    const ClassInfo* want = type.ref_class();
+    if (!want) return false;
+    if (want->name == "Transform") return true;
+    for (auto& cls : n.classes) {
+        const ClassInfo* c = Registry::get().find(cls);
+        if (c && c->is_a(want->name)) return true;
+    }
+    return false;
+}
+
+void check_node(const Desc& d, const Node& n, std::vector<std::string>& problems) {
+    const std::string file = n.spec.value("__file", d.file);
+    auto where = [&](const std::string& comp, const std::string& field) {
+        std::string s = file + ": " + n.path;
+        if (!comp.empty()) s += ": " + comp;
+        if (!field.empty()) s += ": " + field;
+        return s + ": ";
+    };
+    for (const char* key : {"position", "rotation", "scale"}) {
+        if (!n.spec.contains(key)) continue;
+        auto& v = n.spec[key];
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+            problems.push_back(where("", key) + "wrong type: expected [x, y, z]");
+    }
+    if (n.spec.contains("active") && !n.spec["active"].is_boolean())
+        problems.push_back(where("", "active") + "wrong type: expected true or false");
+    if (n.spec.contains("layer") &&
+        (!n.spec["layer"].is_number_integer() || n.spec["layer"].get<int>() < 0 || n.spec["layer"].get<int>() > 31))
+        problems.push_back(where("", "layer") + "wrong type: expected an integer 0..31");
+    PathResolver resolve = [&](const std::string& path, const TypeDesc& type) -> std::optional<ObjRef> {
+        const Node* t = find_node(d, path);
+        if (!t || !node_has(*t, type)) return std::nullopt;
+        return ObjRef{1};
+    };
+    for (auto& c : n.spec.value("components", json::array())) {
+        std::string type = c.value("type", "");
+        const ClassInfo* ci = Registry::get().find(type);
+        if (!ci) {
+            problems.push_back(where(type, "") + "unknown class \"" + type + "\"");
+            continue;
+        }
+        if (!ci->create) {
+            problems.push_back(where(type, "") + "class \"" + type + "\" cannot be added by a scene");
+            continue;
+        }
+        if (c.contains("enabled") && !c["enabled"].is_boolean())
+            problems.push_back(where(type, "enabled") + "wrong type: expected true or false");
+        for (auto& [fname, fval] : c.value("fields", json::object()).items()) {
+            const FieldInfo* f = ci->field(fname);
+            if (!f) {
+                problems.push_back(where(type, fname) + "unknown field");
+                continue;
+            }
+            try {
+                json_to_value(fval, f->type, resolve);
+            } catch (const std::exception& e) {
+                std::string msg = e.what();
+                problems.push_back(where(type, fname) + (msg.rfind("unresolved", 0) == 0 ? "" : "wrong type: ") + msg);
+            }
+        }
+    }
+    for (auto& ch : n.children) check_node(d, ch, problems);
+}
+
+}  // namespace
+
+class SceneLoader {
+public:
+    SceneLoader(Engine& e, const std::string& dir) : e_(e), dir_(dir) {}
+
+    // Reads and checks; throws SceneLoadError with every problem found.
+    Desc read_and_check(const std::string& file) {
+        std::vector<std::string> problems;
+        Builder b(dir_, problems);
+        Desc d = b.read(file);
+        if (problems.empty()) {
+            for (auto& n : d.roots) check_node(d, n, problems);
+            for (auto& n : d.templates) check_node(d, n, problems);
+        }
+        if (!problems.empty()) throw SceneLoadError(std::move(problems));
+        return d;
+    }
+
+    // Builds the checked description into `scene`; objects are inactive until activate().
+    void build(Desc& d, Scene& scene) {
+        for (auto& n : d.roots) make(n, nullptr, false);
+        for (auto& n : d.templates) make(n, nullptr, true);
+        PathResolver resolve = [&](const std::string& path, const TypeDesc& type) -> std::optional<ObjRef> {
+            Node* n = const_cast<Node*>(find_node(d, path));
+            if (!n || !n->built) return std::nullopt;
+            if (type.kind == TypeKind::Object) return ObjRef{n->built->id()};
+            Component* c = detail::component_of(n->built->id(), type.ref_type);
+            if (!c) return std::nullopt;
+            return ObjRef{c->id()};
+        };
+        std::vector<std::string> problems;
+        for (auto& n : d.roots) fill(n, resolve, problems, d.file);
+        for (auto& n : d.templates) fill(n, resolve, problems, d.file);
+        for (auto& n : d.roots) validate(n, problems, d.file);
+        if (!problems.empty()) {
+            for (auto& n : d.roots) e_.delete_tree(n.built);
+            for (auto& n : d.templates) e_.delete_tree(n.built);
+            throw SceneLoadError(std::move(problems));
+        }
+        for (auto& n : d.roots) {
+            attach(*n.built, &scene);
+            scene.roots.push_back(n.built);
+        }
+        for (auto& n : d.templates) {
+            attach(*n.built, &scene);
+            scene.templates.push_back(n.built);
+        }
+    }
+
+private:
+    void make(Node& n, GameObject* parent, bool is_template) {
+        auto* go = new GameObject();
+        n.built = go;
+        go->name = n.name;
+        go->tag = n.spec.value("tag", "Untagged");
+        go->layer = n.spec.value("layer", 0);
+        go->active_self_ = n.spec.value("active", true);
+        go->is_template_ = is_template;
+        auto t = std::make_unique<Transform>();
+        t->go_ = go;
+        t->class_ = Registry::get().find(typeid(Transform));
+        t->awoken_ = true;
+        go->transform_ = t.get();
+        go->components_.push_back(std::move(t));
+        auto vec = [&](const char* key, Vec3 def) {
+            if (!n.spec.contains(key)) return def;
+            auto& v = n.spec[key];
+            return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        };
+        go->transform_->local_position_ = vec("position", {});
+        go->transform_->local_rotation_ = Quat::euler(vec("rotation", {}));
+        go->transform_->local_scale_ = vec("scale", Vec3::one());
+        if (parent) {
+            go->transform_->parent_ = parent->transform_;
+            parent->transform_->children_.push_back(go->transform_);
+        }
+        for (auto& c : n.spec.value("components", json::array())) {
+            Component* comp = go->add_component(*Registry::get().find(c.value("type", "")));
+            comp->enabled_ = c.value("enabled", true);
+        }
+        for (auto& ch : n.children) make(ch, go, is_template);
+    }
+
+    void fill(Node& n, const PathResolver& resolve, std::vector<std::string>& problems, const std::string& file) {
+        size_t index = 1;  // component 0 is the transform
+        for (auto& c : n.spec.value("components", json::array())) {
+            Component* comp = n.built->components_[index++].get();
+            for (auto& [fname, fval] : c.value("fields", json::object()).items()) {
+                const FieldInfo* f = comp->class_info().field(fname);
+                try {
+                    f->set(*comp, json_to_value(fval, f->type, resolve));
+                } catch (const std::exception& ex) {
+                    problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + fname + ": " + ex.what());
+                }
+            }
+            e_.apply_presets(*comp);
+        }
+        for (auto& ch : n.children) fill(ch, resolve, problems, file);
+    }
+
+    void validate(Node& n, std::vector<std::string>& problems, const std::string& file) {
+        for (auto& c : n.built->components_) {
+            if (!c->class_->validate) continue;
+            std::vector<std::string> p;
+            c->class_->validate(*c, p);
+            for (auto& msg : p) problems.push_back(file + ": " + n.path + ": " + c->class_name() + ": " + msg);
+        }
+        for (auto& ch : n.children) validate(ch, problems, file);
+    }
+
+    void attach(GameObject& go, Scene* scene) {
+        go.scene_ = scene;
+        for (Transform* t : go.transform_->children_) attach(t->game_object(), scene);
+    }
+
+    Engine& e_;
+    std::string dir_;
+};
+
+std::vector<std::string> check_scenes(const std::string& scenes_dir) {
+    std::vector<std::string> problems;
+    std::ifstream in(scenes_dir + "/build.json");
+    if (!in) return {scenes_dir + "/build.json: cannot be read"};
+    std::vector<std::string> order;
+    try {
+        auto j = json::parse(in);
+        for (auto& s : (j.is_object() ? j.at("scenes") : j)) order.push_back(s.get<std::string>());
+    } catch (const std::exception& e) {
+        return {scenes_dir + "/build.json: bad JSON: " + e.what()};
+    }
+    for (auto& name : order) {
+        EngineConfig cfg;
+        cfg.scenes_dir = scenes_dir;
+        cfg.data_dir = (std::filesystem::temp_directory_path() / "roboshift-scenes-check").string();
+        try {
+            Engine e(cfg);
+            SceneLoader loader(e, scenes_dir);
+            Desc d = loader.read_and_check(name + ".json");
+            Scene s;
+            loader.build(d, s);
+        } catch (const SceneLoadError& err) {
+            problems.insert(problems.end(), err.problems.begin(), err.problems.end());
+        } catch (const std::exception& err) {
+            problems.push_back(name + ".json: " + err.what());
+        }
+    }
+    return problems;
+}
+
+void Engine::load_now(const std::string& target) {
+    const auto& order = build_order();
+    std::string name = target;
+    int index = -1;
+    if (!target.empty() && target[0] == '#') {
+        index = std::stoi(target.substr(1));
+        if (index < 0 || index >= static_cast<int>(order.size()))
+            throw std::out_of_range("no scene has build index " + std::to_string(index));
+        name = order[static_cast<size_t>(index)];
+    } else {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i] == name) index = static_cast<int>(i);
+    }
+    SceneLoader loader(*this, config_.scenes_dir);
+    Desc d = loader.read_and_check(name + ".json");  // a bad scene leaves the old one running
+    unload_scene();
+    auto scene = std::make_unique<Scene>();
+    scene->name = name;
+    scene->build_index = index;
+    scene->file = name + ".json";
+    loader.build(d, *scene);
+    scene_ = std::move(scene);
+    journal().add(JournalKind::Scene, name);
+    auto roots = scene_->roots;
+    for (GameObject* go : roots)
+        if (Object::find(go->id())) activate_tree(*go, true);
+}
+
+// Instantiate ------------------------------------------------------------------------------------
+
+namespace {
+void remap(Value& v, const std::unordered_map<ObjectId, ObjectId>& map) {
+    if (v.is<ObjRef>()) {
+        auto it = map.find(v.as<ObjRef>().id);
+        if (it != map.end()) v = Value(ObjRef{it->second});
+    } else if (v.is<ValueList>()) {
+        for (auto& e : std::get<ValueList>(v.v)) remap(e, map);
+    }
+}
+}  // namespace
+
+GameObject& Engine::instantiate(GameObject& original, Transform* parent, const Vec3* position,
+                                const Quat* rotation) {
+    std::unordered_map<ObjectId, ObjectId> map;
+    std::vector<std::pair<GameObject*, GameObject*>> pairs;
+    ObjectId origin = original.template_origin_ ? original.template_origin_
+                      : original.is_template_   ? original.transform().root().game_object().id()
+                                                : 0;
+    std::function<GameObject*(GameObject&, GameObject*)> copy = [&](GameObject& src, GameObject* dst_parent) {
+        auto* go = new GameObject();
+        go->name = src.name;
+        go->tag = src.tag;
+        go->layer = src.layer;
+        go->active_self_ = src.active_self_;
+        go->template_origin_ = origin;
+        auto t = std::make_unique<Transform>();
+        t->go_ = go;
+        t->class_ = src.transform_->class_;
+        t->awoken_ = true;
+        t->local_position_ = src.transform_->local_position_;
+        t->local_rotation_ = src.transform_->local_rotation_;
+        t->local_scale_ = src.transform_->local_scale_;
+        go->transform_ = t.get();
+        go->components_.push_back(std::move(t));
+        map[src.id()] = go->id();
+        map[src.transform_->id()] = go->transform_->id();
+        if (dst_parent) {
+            go->transform_->parent_ = dst_parent->transform_;
+            dst_parent->transform_->children_.push_back(go->transform_);
+        }
+        for (size_t i = 1; i < src.components_.size(); ++i) {
+            Component* sc = src.components_[i].get();
+            Component* dc = go->add_component(sc->class_info());
+            dc->enabled_ = sc->enabled_;
+            map[sc->id()] = dc->id();
+        }
+        pairs.emplace_back(&src, go);
+        for (Transform* ch : src.transform_->children_) copy(ch->game_object(), go);
+        return go;
+    };
+    GameObject* root = copy(original, nullptr);
+    for (auto& [src, dst] : pairs) {
+        for (size_t i = 1; i < src->components_.size(); ++i) {
+            Component* sc = src->components_[i].get();
+            Component* dc = dst->components_[i].get();
+            for (auto& f : sc->class_info().fields) {
+                guarded(dc, f.name, [&] {
+                    Value v = f.get(*sc);
+                    remap(v, map);
+                    f.set(*dc, v);
+                });
+            }
+            apply_presets(*dc);
+        }
+    }
+    Scene* scene = parent ? parent->game_object().scene_ : scene_.get();
+    if (!scene) {
+        scene_ = std::make_unique<Scene>();
+        scene = scene_.get();
+    }
+    std::function<void(GameObject&)> attach = [&](GameObject& g) {
+        g.scene_ = scene;
+        for (Transform* t : g.transform_->children_) attach(t->game_object());
+    };
+    attach(*root);
+    if (parent) {
+        root->transform_->parent_ = parent;
+        parent->children_.push_back(root->transform_);
+    } else {
+        scene->roots.push_back(root);
+    }
+    if (position) root->transform_->set_position(*position);
+    if (rotation) root->transform_->set_rotation(*rotation);
+    if (origin) journal().add(JournalKind::Spawn, original.transform().root().game_object().name, origin);
+    refresh_activation(*root);
+    return *root;
+}
+
+// Free functions -----------------------------------------------------------------------------------
+
+namespace {
+GameObject* find_first(const std::function<bool(GameObject&)>& pred) {
+    GameObject* found = nullptr;
+    std::function<bool(GameObject&)> walk = [&](GameObject& go) {
+        if (!go.active_in_hierarchy()) return false;
+        if (pred(go)) {
+            found = &go;
+            return true;
+        }
+        for (Transform* t : go.transform().children())
+            if (walk(t->game_object())) return true;
+        return false;
+    };
+    for (GameObject* r : engine().roots())
+        if (walk(*r)) break;
+    return found;
+}
+}  // namespace
+
+GameObject* find(std::string_view name) {
+    if (name.find('/') != std::string_view::npos) {
+        size_t slash = name.find('/');
+        GameObject* root = find_first([&](GameObject& g) { return !g.transform().parent() && g.name == name.substr(0, slash); });
+        if (!root) return nullptr;
+        Transform* t = root->transform().find(name.substr(slash + 1));
+        return t && t->game_object().active_in_hierarchy() ? &t->game_object() : nullptr;
+    }
+    return find_first([&](GameObject& g) { return g.name == name; });
+}
+
+GameObject* find_with_tag(std::string_view tag) {
+    return find_first([&](GameObject& g) { return g.tag == tag; });
+}
+
+std::vector<GameObject*> find_objects_with_tag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    find_first([&](GameObject& g) {
+        if (g.tag == tag) out.push_back(&g);
+        return false;
+    });
+    return out;
+}
+
+Component* find_object_of_type(const ClassInfo& cls) {
+    Component* found = nullptr;
+    find_first([&](GameObject& g) {
+        for (auto& c : g.components())
+            if (c->enabled() && c->class_info().is_a(cls.name)) {
+                found = c.get();
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    return engine().instantiate(original, parent, &position, &rotation);
+}
+
+GameObject& instantiate(GameObject& original) { return engine().instantiate(original, nullptr); }
+void destroy(GameObject* go, float delay) {
+    if (go) engine().destroy(*go, delay);
+}
+void destroy(Component* c) {
+    if (c) engine().destroy(*c);
+}
+
+namespace time {
+float now() { return static_cast<float>(engine().time().time); }
+float delta() { return engine().time().delta; }
+float real_time() { return static_cast<float>(engine().time().real_time); }
+float time_scale() { return engine().time().time_scale; }
+void set_time_scale(float s) { engine().time().time_scale = std::max(0.f, s); }
+uint64_t frame_count() { return engine().time().frame; }
+}  // namespace time
+
+namespace scene {
+void load(std::string_view name) { engine().request_load(std::string(name)); }
+void load(int build_index) { engine().request_load(build_index); }
+int active_build_index() {
+    Scene* s = engine().active_scene();
+    return s ? s->build_index : -1;
+}
+std::string active_name() {
+    Scene* s = engine().active_scene();
+    return s ? s->name : "";
+}
+int build_count() { return static_cast<int>(engine().build_order().size()); }
+}  // namespace scene
+
+}  // namespace engine

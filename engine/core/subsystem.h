@@ -1,0 +1,48 @@
+// Pieces of the platform that live beside the core (physics, settings, SDK stand-ins) plug into
+// the engine here, so the core never includes them. Each registers a factory from a static
+// initialiser; every engine makes one instance of each, in `order`, and drops them in reverse.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Engine;
+
+struct EngineConfig {
+    std::string data_dir;    // settings store and journals; must exist or be creatable
+    std::string assets_dir;  // packaged files
+    std::string scenes_dir;  // scene files and build.json
+    std::string platform = "desktop";  // "android" or "desktop"
+    std::string package_id = "com.roboshift.game";
+    int fps = 60;            // fixed real frame time 1/fps for headless runs
+    uint64_t seed = 1;
+    // Scenario runs are deterministic: simulated services act only when told to.
+    bool deterministic = true;
+};
+
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    // At the start of each frame, before input is applied (main thread).
+    virtual void on_frame_begin() {}
+    // Once per fixed step, after the behaviours' fixed_update: step, then dispatch contacts.
+    virtual void on_fixed_step(float dt) {}
+    // After the last object of a scene has been destroyed on unload.
+    virtual void on_scene_unloaded() {}
+};
+
+using SubsystemFactory = std::function<std::unique_ptr<Subsystem>(Engine&)>;
+
+struct SubsystemRegistrar {
+    SubsystemRegistrar(const char* name, int order, SubsystemFactory factory);
+};
+
+// Work handed to the main thread from another thread (push client events, SDK callbacks). Runs at
+// the start of the first frame whose real time has reached `real_delay` seconds from now.
+void post_to_main(std::function<void()> fn, double real_delay = 0);
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+// Numbers and bools as the game's texts show them: "12", "True", "65.7" (the shortest form that
+// reads back as the same float).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::string to_text(int32_t v);
+std::string to_text(int64_t v);
+std::string to_text(bool v);
+std::string to_text(float v);
+std::string to_text(double v);
+inline std::string to_text(const char* s) { return s; }
+inline std::string to_text(std::string_view s) { return std::string(s); }
+
+// Parses a whole string; false when it is not entirely a number.
+bool parse_int(std::string_view s, int32_t& out);
+bool parse_float(std::string_view s, float& out);
+bool parse_bool(std::string_view s, bool& out);  // true/false, True/False
+
+}  // namespace engine

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 
@@ -65,6 +67,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);
+    input::reset();
     {
         std::lock_guard lock(post_queue().mutex);
         post_queue().items.clear();
@@ -108,6 +111,7 @@ void Engine::frame(double real_dt) {
     time_.delta = static_cast<float>(real_dt * time_.time_scale);
     time_.time += time_.delta;
 
+    input::begin_frame();
     for (auto& s : subsystems_) s->on_frame_begin();
     apply_input();
     run_pending_starts();
@@ -116,6 +120,7 @@ void Engine::frame(double real_dt) {
     run_delayed_calls();
     resume_routines();
     dispatch(kLateList, &Component::late_update, "late_update");
+    gui::begin_pass();
     dispatch(kGuiList, &Component::on_gui, "on_gui");
     resume_end_of_frame();
     run_destroys();
@@ -142,10 +147,12 @@ void Engine::apply_input() {
         }
     }
     for (auto& fn : ready) guarded(nullptr, "main-thread event", fn);
-    if (input_queue_.empty()) return;
-    input_now_.swap(input_queue_);
-    for (auto& fn : input_now_) guarded(nullptr, "input", fn);
-    input_now_.clear();
+    if (!input_queue_.empty()) {
+        input_now_.swap(input_queue_);
+        for (auto& fn : input_now_) guarded(nullptr, "input", fn);
+        input_now_.clear();
+    }
+    input::drive_joysticks();
 }
 
 void Engine::run_pending_starts() {

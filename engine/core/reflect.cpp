@@ -149,6 +149,13 @@ void Registry::seal() {
         c->ops = std::move(ops);
     };
     for (auto& c : classes_) inherit(c.get());
+    // Every component has its enabled flag as a field.
+    for (auto& c : classes_) {
+        if (c->field("enabled")) continue;
+        FieldInfo f{"enabled", detail::type_of<bool>(), [](const Component& x) { return Value(x.enabled()); },
+                    [](Component& x, const Value& v) { x.set_enabled(detail::from_value<bool>(v)); }};
+        c->fields.insert(c->fields.begin(), std::move(f));
+    }
     std::vector<ClassInfo*> sorted;
     for (auto& c : classes_) sorted.push_back(c.get());
     std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });

@@ -196,6 +196,22 @@ public:
         return *this;
     }
 
+    // A field read (and optionally written) through operations: `r.property("x", &T::x, &T::set_x)`.
+    template <class R, class C>
+    ClassBuilder& property(std::string name, R (C::*getter)() const, void (C::*setter)(R) = nullptr) {
+        using M = std::decay_t<R>;
+        FieldInfo f{std::move(name), detail::type_of<M>(),
+                    [getter](const Component& c) { return detail::to_value<M>((static_cast<const T&>(c).*getter)()); },
+                    {}};
+        std::string n = f.name;
+        if (setter)
+            f.set = [setter](Component& c, const Value& v) { (static_cast<T&>(c).*setter)(detail::from_value<M>(v)); };
+        else
+            f.set = [n](Component&, const Value&) { throw std::invalid_argument(n + " is read-only"); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class M>
     ClassBuilder& static_field(std::string name, M* p) {
         info_.statics.push_back(StaticFieldInfo{std::move(name), detail::type_of<M>(),

@@ -1,0 +1,76 @@
+#include "engine/ui/ui.h"
+
+#include "engine/core/engine.h"
+
+namespace engine {
+
+bool Button::can_click() const { return game_object().active_in_hierarchy() && enabled() && interactable; }
+
+void Button::click() {
+    Engine& e = engine();
+    journal().add(JournalKind::Click, game_object().name, game_object().id());
+    auto calls = on_click;
+    for (auto& c : calls) e.invoke_bound(c);
+    auto listeners = listeners_;
+    for (auto& l : listeners)
+        if (Component* owner = l.owner.get()) e.guarded(owner, "button listener", l.fn);
+}
+
+void Button::add_listener(Component& owner, std::function<void()> fn) { listeners_.push_back({Ref<Component>(&owner), std::move(fn)}); }
+
+void PointerTrigger::press() {
+    auto calls = pointer_down;
+    for (auto& c : calls) engine().invoke_bound(c);
+}
+
+void PointerTrigger::release() {
+    auto calls = pointer_up;
+    for (auto& c : calls) engine().invoke_bound(c);
+}
+
+namespace gui {
+namespace {
+std::vector<Item>& record() {
+    static std::vector<Item> r;
+    return r;
+}
+int g_width = 1280, g_height = 720;
+}  // namespace
+const std::vector<Item>& frame_record() { return record(); }
+void draw_texture(Rect r, std::shared_ptr<engine::Texture> t) { record().push_back({Item::Texture, r, std::move(t), {}}); }
+void label(Rect r, std::string text) { record().push_back({Item::Label, r, nullptr, std::move(text)}); }
+void begin_pass() { record().clear(); }
+int screen_width() { return g_width; }
+int screen_height() { return g_height; }
+void set_screen_size(int w, int h) {
+    g_width = w;
+    g_height = h;
+}
+}  // namespace gui
+
+RS_REFLECT(Canvas) { r.field("sorting_order", &Canvas::sorting_order); }
+RS_REFLECT(Text) {
+    r.field("text", &Text::text);
+    r.field("color", &Text::color);
+}
+RS_REFLECT(Image) {
+    r.field("sprite", &Image::sprite);
+    r.field("color", &Image::color);
+    r.field("fill_amount", &Image::fill_amount);
+}
+RS_REFLECT(SpriteRenderer) {
+    r.field("sprite", &SpriteRenderer::sprite);
+    r.field("color", &SpriteRenderer::color);
+}
+RS_REFLECT(Camera) { r.field("field_of_view", &Camera::field_of_view); }
+RS_REFLECT(Button) {
+    r.field("interactable", &Button::interactable);
+    r.field("on_click", &Button::on_click);
+    r.op("click", &Button::click);
+}
+RS_REFLECT(PointerTrigger) {
+    r.field("pointer_down", &PointerTrigger::pointer_down);
+    r.field("pointer_up", &PointerTrigger::pointer_up);
+}
+
+}  // namespace engine

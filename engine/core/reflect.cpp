@@ -103,6 +103,12 @@ Registry& Registry::get() {
 }
 
 ClassInfo& Registry::add(std::string name, std::type_index type) {
+    // A class may be reflected in several files (its operations live in more than one); the
+    // registrations add up.
+    if (auto it = by_name_.find(name); it != by_name_.end()) {
+        sealed_ = false;
+        return *it->second;
+    }
     auto info = std::make_unique<ClassInfo>();
     info->name = std::move(name);
     info->type = type;

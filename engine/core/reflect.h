@@ -281,7 +281,7 @@ struct Registrar {
     Registrar(const char* name, void (*body)(ClassBuilder<T>&)) {
         ClassInfo& info = Registry::get().add(name, typeid(T));
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            info.create = [] { return std::unique_ptr<Component>(new T()); };
+            if (!info.create) info.create = [] { return std::unique_ptr<Component>(new T()); };
         info.hooks = hooks_of<T>();
         ClassBuilder<T> b(info);
         body(b);

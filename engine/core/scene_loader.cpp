@@ -166,6 +166,24 @@ public:
         Desc d;
         d.file = file;
         read_file(file, d.roots, d.templates, 0);
+        // Patches add components and children to objects that another file made.
+        for (auto& [pfile, patch] : patches_) {
+            std::string path = patch.value("path", "");
+            Node* target = find(d.roots, path);
+            if (!target) target = find(d.templates, path);
+            if (!target) {
+                problem(pfile, path, "patch target not found");
+                continue;
+            }
+            for (auto& c : patch.value("components", json::array())) {
+                target->spec["components"].push_back(c);
+                target->classes.push_back(c.value("type", ""));
+            }
+            for (auto& c : patch.value("children", json::array()))
+                read_node(pfile, c, target->path, target->children, d.templates, 0);
+            for (const char* key : {"active", "tag", "layer", "position", "rotation", "scale"})
+                if (patch.contains(key)) target->spec[key] = patch[key];
+        }
         return d;
     }
 
@@ -197,6 +215,15 @@ private:
         }
         for (auto& o : j.value("objects", json::array())) read_node(file, o, "", roots, templates, depth);
         for (auto& o : j.value("templates", json::array())) read_node(file, o, "", templates, templates, depth);
+        for (auto& p : j.value("patches", json::array())) patches_.emplace_back(file, p);
+    }
+
+    static Node* find(std::vector<Node>& level, std::string_view path) {
+        size_t slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        for (auto& n : level)
+            if (n.name == head) return slash == std::string_view::npos ? &n : find(n.children, path.substr(slash + 1));
+        return nullptr;
     }
 
     void read_node(const std::string& file, const json& o, const std::string& parent_path, std::vector<Node>& out,
@@ -233,6 +260,7 @@ private:
 
     std::string dir_;
     std::vector<std::string>& problems_;
+    std::vector<std::pair<std::string, json>> patches_;
 };
 
 const Node* walk(const std::vector<Node>& level, std::string_view path) {

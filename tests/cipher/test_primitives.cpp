@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,41 @@ TEST(Base64, EncodesLikeOpenSslAndDecodesBack) {
         std::vector<std::uint8_t> back;
         ASSERT_TRUE(base64_decode(ours, back)) << n;
         EXPECT_EQ(back, data) << n;
+    }
+}
+
+TEST(Base64, LongRunsAreCheckedCharacterByCharacter) {
+    // Long enough for the sixteen-character steps; every position gets every byte value.
+    std::mt19937 rng(3);
+    const auto data = random_bytes(rng, 48);
+    const std::string good = base64_encode(data.data(), data.size());
+    ASSERT_EQ(good.size(), 64u);
+    std::vector<std::uint8_t> out;
+    for (std::size_t pos = 0; pos < good.size(); ++pos) {
+        for (int c = 0; c < 256; ++c) {
+            std::string text = good;
+            text[pos] = static_cast<char>(c);
+            const bool digit = (c < 128 && std::isalnum(c)) || c == '+' || c == '/';
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (space) text += "A";  // keeps the number of digits a multiple of four
+            const bool ok = base64_decode(text, out);
+            const bool last_as_pad = c == '=' && pos == good.size() - 1;  // three digits and "="
+            ASSERT_EQ(ok, digit || space || last_as_pad) << "byte " << c << " at " << pos;
+            if (c == good[pos]) {
+                EXPECT_EQ(out, data);
+            }
+        }
+    }
+    // Sizes around the sixteen-character steps, and line breaks within them.
+    for (std::size_t n = 0; n < 200; ++n) {
+        const auto bytes = random_bytes(rng, n);
+        const std::string b64 = base64_encode(bytes.data(), bytes.size());
+        std::string wrapped;
+        for (std::size_t i = 0; i < b64.size(); i += 19) wrapped += b64.substr(i, 19) + "\n";
+        for (const std::string& text : {b64, wrapped}) {
+            ASSERT_TRUE(base64_decode(text, out)) << n;
+            EXPECT_EQ(out, bytes) << n;
+        }
     }
 }
 
@@ -189,6 +225,12 @@ TEST(Rijndael256, CbcOfEveryPathAgreesInPlaceAndOutOfPlace) {
             EXPECT_EQ(inplace, plain) << cipher_test::path_name(p) << " in place " << blocks;
             c.cbc_encrypt(iv.data(), inplace.data(), inplace.data(), blocks);
             EXPECT_EQ(inplace, enc) << cipher_test::path_name(p) << " in place " << blocks;
+            // Plain text moving down over a 64-byte header, as the file decrypt does.
+            std::vector<std::uint8_t> shifted(64 + enc.size(), 0xAA);
+            std::copy(enc.begin(), enc.end(), shifted.begin() + 64);
+            c.cbc_decrypt(iv.data(), shifted.data() + 64, shifted.data(), blocks);
+            shifted.resize(plain.size());
+            EXPECT_EQ(shifted, plain) << cipher_test::path_name(p) << " moved down " << blocks;
         }
     }
 }

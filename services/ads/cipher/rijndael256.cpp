@@ -69,6 +69,9 @@ constexpr Tables kT = make_tables();
 
 // ---- Portable rounds -------------------------------------------------------------------------
 
+// The column loops must be unrolled for the state to stay in registers.
+#define RS_UNROLL _Pragma("GCC unroll 8")
+
 // ShiftRows for a 256-bit block moves rows 1, 2 and 3 left by 1, 3 and 4 columns (not 1, 2, 3).
 constexpr int kShift1 = 1, kShift2 = 3, kShift3 = 4;
 
@@ -100,14 +103,14 @@ void portable_encrypt(const std::uint32_t (*rk)[8], const std::uint8_t* in, std:
     std::uint32_t s[8], t[8];
     for (int j = 0; j < 8; ++j) s[j] = load_le(in + 4 * j) ^ rk[0][j];
     for (int r = 1; r < Rijndael256::kRounds; ++r) {
-        for (int j = 0; j < 8; ++j) {
+        RS_UNROLL for (int j = 0; j < 8; ++j) {
             t[j] = kT.te[0][b(s[j], 0)] ^ kT.te[1][b(s[(j + kShift1) & 7], 1)] ^
                    kT.te[2][b(s[(j + kShift2) & 7], 2)] ^ kT.te[3][b(s[(j + kShift3) & 7], 3)] ^ rk[r][j];
         }
         std::memcpy(s, t, sizeof s);
     }
     const auto& last = rk[Rijndael256::kRounds];
-    for (int j = 0; j < 8; ++j) {
+    RS_UNROLL for (int j = 0; j < 8; ++j) {
         const std::uint32_t w = std::uint32_t{kT.sbox[b(s[j], 0)]} |
                                 std::uint32_t{kT.sbox[b(s[(j + kShift1) & 7], 1)]} << 8 |
                                 std::uint32_t{kT.sbox[b(s[(j + kShift2) & 7], 2)]} << 16 |
@@ -120,14 +123,14 @@ void portable_decrypt(const std::uint32_t (*dk)[8], const std::uint8_t* in, std:
     std::uint32_t s[8], t[8];
     for (int j = 0; j < 8; ++j) s[j] = load_le(in + 4 * j) ^ dk[0][j];
     for (int r = 1; r < Rijndael256::kRounds; ++r) {
-        for (int j = 0; j < 8; ++j) {
+        RS_UNROLL for (int j = 0; j < 8; ++j) {
             t[j] = kT.td[0][b(s[j], 0)] ^ kT.td[1][b(s[(j + 8 - kShift1) & 7], 1)] ^
                    kT.td[2][b(s[(j + 8 - kShift2) & 7], 2)] ^ kT.td[3][b(s[(j + 8 - kShift3) & 7], 3)] ^ dk[r][j];
         }
         std::memcpy(s, t, sizeof s);
     }
     const auto& last = dk[Rijndael256::kRounds];
-    for (int j = 0; j < 8; ++j) {
+    RS_UNROLL for (int j = 0; j < 8; ++j) {
         const std::uint32_t w = std::uint32_t{kT.inv_sbox[b(s[j], 0)]} |
                                 std::uint32_t{kT.inv_sbox[b(s[(j + 8 - kShift1) & 7], 1)]} << 8 |
                                 std::uint32_t{kT.inv_sbox[b(s[(j + 8 - kShift2) & 7], 2)]} << 16 |

@@ -35,7 +35,8 @@ public:
     void encrypt_block(const std::uint8_t in[kRijndaelBlock], std::uint8_t out[kRijndaelBlock]) const;
     void decrypt_block(const std::uint8_t in[kRijndaelBlock], std::uint8_t out[kRijndaelBlock]) const;
 
-    // CBC over `blocks` whole blocks; `in` and `out` may be the same buffer (not overlapping otherwise).
+    // CBC over `blocks` whole blocks. `out` may be `in`, or lie before `in` within the same buffer
+    // (the plain text moving down over the header); `iv` must not overlap `out`.
     void cbc_encrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in, std::uint8_t* out,
                      std::size_t blocks) const;
     void cbc_decrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in, std::uint8_t* out,

@@ -73,21 +73,24 @@ RS_AESNI_INLINE Block encrypt(const std::uint32_t (*rk)[8], Block s) {
     return {_mm_aesenclast_si128(p.lo, k.lo), _mm_aesenclast_si128(p.hi, k.hi)};
 }
 
-// N blocks side by side, so the instructions of independent blocks overlap in the pipeline.
+// N blocks side by side, so the instructions of independent blocks overlap in the pipeline. The
+// lane loops must be unrolled for the blocks to stay in registers.
+#define RS_UNROLL _Pragma("GCC unroll 8")
+
 template <int N>
 RS_AESNI_INLINE void decrypt_n(const std::uint32_t (*dk)[8], Block (&s)[N]) {
     const __m128i blend = dec_blend(), shuffle = dec_shuffle();
     Block k = load_key(dk[0]);
-    for (int i = 0; i < N; ++i) s[i] = xor_block(s[i], k);
+    RS_UNROLL for (int i = 0; i < N; ++i) s[i] = xor_block(s[i], k);
     for (int r = 1; r < 14; ++r) {
         k = load_key(dk[r]);
-        for (int i = 0; i < N; ++i) {
+        RS_UNROLL for (int i = 0; i < N; ++i) {
             const Block p = permute(s[i], blend, shuffle);
             s[i] = {_mm_aesdec_si128(p.lo, k.lo), _mm_aesdec_si128(p.hi, k.hi)};
         }
     }
     k = load_key(dk[14]);
-    for (int i = 0; i < N; ++i) {
+    RS_UNROLL for (int i = 0; i < N; ++i) {
         const Block p = permute(s[i], blend, shuffle);
         s[i] = {_mm_aesdeclast_si128(p.lo, k.lo), _mm_aesdeclast_si128(p.hi, k.hi)};
     }
@@ -126,19 +129,21 @@ RS_AESNI void cbc_decrypt(const std::uint32_t (*dk)[8], const std::uint8_t* iv, 
     Block chain = load(iv);
     std::size_t i = 0;
     for (; i + kLanes <= blocks; i += kLanes, in += 32 * kLanes, out += 32 * kLanes) {
-        Block c[kLanes], s[kLanes];
-        for (int j = 0; j < kLanes; ++j) s[j] = c[j] = load(in + 32 * j);  // before `out` overwrites them
+        Block s[kLanes];
+        RS_UNROLL for (int j = 0; j < kLanes; ++j) s[j] = load(in + 32 * j);
         decrypt_n<kLanes>(dk, s);
-        store(out, xor_block(s[0], chain));
-        for (int j = 1; j < kLanes; ++j) store(out + 32 * j, xor_block(s[j], c[j - 1]));
-        chain = c[kLanes - 1];
+        // Every read of `in` before the first store: `out` may lie on or before `in`.
+        s[0] = xor_block(s[0], chain);
+        RS_UNROLL for (int j = 1; j < kLanes; ++j) s[j] = xor_block(s[j], load(in + 32 * (j - 1)));
+        chain = load(in + 32 * (kLanes - 1));
+        RS_UNROLL for (int j = 0; j < kLanes; ++j) store(out + 32 * j, s[j]);
     }
     for (; i < blocks; ++i, in += 32, out += 32) {
-        const Block c = load(in);
-        Block s[1] = {c};
+        Block s[1] = {load(in)};
         decrypt_n<1>(dk, s);
+        const Block next = load(in);
         store(out, xor_block(s[0], chain));
-        chain = c;
+        chain = next;
     }
 }
 

@@ -42,23 +42,31 @@ std::size_t padding_length(const std::uint8_t* last) {
     return bad ? 0 : pad;
 }
 
+// `buf` holds exactly the decoded file. The plain text is decrypted in place to the front of it,
+// over salt and IV, so the whole decrypt needs this one allocation.
+std::optional<std::string> open_in_place(std::string buf, const std::uint8_t key[kRijndaelKey], RijndaelPath path) {
+    const std::size_t size = buf.size();
+    if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
+    const std::size_t n = size - kHeader;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(buf.data());
+    std::uint8_t iv[kIv];
+    std::memcpy(iv, bytes + kSalt, kIv);
+    Rijndael256(key, path).cbc_decrypt(iv, bytes + kHeader, bytes, n / kRijndaelBlock);
+    const std::size_t pad = padding_length(bytes + n - kRijndaelBlock);
+    if (pad == 0) {
+        OPENSSL_cleanse(bytes, n);
+        return std::nullopt;
+    }
+    buf.resize(n - pad);
+    return to_valid_utf8(std::move(buf));
+}
+
 }  // namespace
 
 std::optional<std::string> decrypt_decoded(const std::uint8_t* decoded, std::size_t size,
                                            const std::uint8_t key[kRijndaelKey], RijndaelPath path) noexcept {
     try {
-        if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
-        const std::size_t n = size - kHeader;
-        std::string plain(n, '\0');
-        auto* out = reinterpret_cast<std::uint8_t*>(plain.data());
-        Rijndael256(key, path).cbc_decrypt(decoded + kSalt, decoded + kHeader, out, n / kRijndaelBlock);
-        const std::size_t pad = padding_length(out + n - kRijndaelBlock);
-        if (pad == 0) {
-            OPENSSL_cleanse(out, n);
-            return std::nullopt;
-        }
-        plain.resize(n - pad);
-        return to_valid_utf8(std::move(plain));
+        return open_in_place(std::string(reinterpret_cast<const char*>(decoded), size), key, path);
     } catch (...) {  // out of memory for a huge text
         return std::nullopt;
     }
@@ -67,11 +75,13 @@ std::optional<std::string> decrypt_decoded(const std::uint8_t* decoded, std::siz
 std::optional<std::string> try_decrypt(std::string_view cipher_text, std::string_view pass_phrase,
                                        RijndaelPath path) noexcept {
     try {
-        std::vector<std::uint8_t> bytes;
-        if (!base64_decode(cipher_text, bytes)) return std::nullopt;
-        if (bytes.size() <= kHeader || (bytes.size() - kHeader) % kRijndaelBlock != 0) return std::nullopt;
-        const Key key(pass_phrase, bytes.data());
-        return decrypt_decoded(bytes.data(), bytes.size(), key.bytes, path);
+        std::string buf(base64_decode_room(cipher_text.size()), '\0');
+        std::size_t size = 0;
+        if (!base64_decode(cipher_text, reinterpret_cast<std::uint8_t*>(buf.data()), size)) return std::nullopt;
+        buf.resize(size);
+        if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
+        const Key key(pass_phrase, reinterpret_cast<const std::uint8_t*>(buf.data()));
+        return open_in_place(std::move(buf), key.bytes, path);
     } catch (...) {
         return std::nullopt;
     }

@@ -326,7 +326,8 @@ void check_node(const Desc& d, const Node& n, std::vector<std::string>& problems
         }
         if (c.contains("enabled") && !c["enabled"].is_boolean())
             problems.push_back(where(type, "enabled") + "wrong type: expected true or false");
-        for (auto& [fname, fval] : c.value("fields", json::object()).items()) {
+        const json fields = c.value("fields", json::object());
+            for (auto& [fname, fval] : fields.items()) {
             const FieldInfo* f = ci->field(fname);
             if (!f) {
                 problems.push_back(where(type, fname) + "unknown field");
@@ -431,7 +432,8 @@ private:
         size_t index = 1;  // component 0 is the transform
         for (auto& c : n.spec.value("components", json::array())) {
             Component* comp = n.built->components_[index++].get();
-            for (auto& [fname, fval] : c.value("fields", json::object()).items()) {
+            const json fields = c.value("fields", json::object());
+            for (auto& [fname, fval] : fields.items()) {
                 const FieldInfo* f = comp->class_info().field(fname);
                 try {
                     f->set(*comp, json_to_value(fval, f->type, resolve));

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_loader.h"
+#include "engine/ui/ui.h"
+#include "fixture.h"
+
+using namespace engine;
+using coretest::EngineTest;
+
+TEST_F(EngineTest, SmallSceneLoadsAndRuns) {
+    e.load_now("basic");
+    Scene* s = e.active_scene();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->name, "basic");
+    EXPECT_EQ(s->build_index, 0);
+    GameObject* root = find("root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->tag, "Player");
+    EXPECT_NEAR(root->transform().position().x, 1.f, 1e-6);
+    EXPECT_NEAR(root->transform().euler_angles().y, 90.f, 1e-3);
+    EXPECT_EQ(find("child"), nullptr) << "find sees only active objects";
+    Transform* child = root->transform().find("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->game_object().get_component<Text>()->text, "hello");
+    EXPECT_FLOAT_EQ(child->game_object().get_component<Image>()->fill_amount, 0.5f) << "patched in";
+    ASSERT_NE(find("root/included"), nullptr);
+    EXPECT_EQ(find("root/included")->get_component<Canvas>()->sorting_order, 3);
+    EXPECT_EQ(find_with_tag("Player"), root);
+    EXPECT_EQ(find("Bullet"), nullptr) << "templates are not in the scene";
+
+    coretest::calls().clear();
+    auto* button = find("button")->get_component<Button>();
+    ASSERT_TRUE(button->can_click());
+    button->click();
+    EXPECT_EQ(coretest::calls(), (std::vector<std::string>{"root.ping"}));
+
+    // Copies of a template come alive and keep its name.
+    GameObject* tmpl = s->find_template("Bullet");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_FALSE(tmpl->active_in_hierarchy());
+    GameObject& copy = instantiate(*tmpl, Vec3{0, 0, 5}, Quat::identity());
+    EXPECT_TRUE(copy.active_in_hierarchy());
+    EXPECT_EQ(copy.name, "Bullet");
+    EXPECT_EQ(copy.template_origin(), tmpl->id());
+    EXPECT_EQ(copy.transform().child(0)->game_object().template_origin(), tmpl->id());
+    e.destroy(copy, 2.f);
+    frames(119);
+    EXPECT_NE(find("Bullet"), nullptr);
+    frames(2);
+    EXPECT_EQ(find("Bullet"), nullptr) << "destroyed after 2 s of game time";
+}
+
+TEST_F(EngineTest, LoadByIndexAtTheEndOfTheFrameUnloadsTheOld) {
+    e.load_now("basic");
+    Ref<GameObject> root(find("root"));
+    scene::load(1);
+    EXPECT_TRUE(root) << "the load waits for the end of the frame";
+    frames(1);
+    EXPECT_FALSE(root);
+    EXPECT_EQ(scene::active_name(), "second");
+    EXPECT_EQ(scene::active_build_index(), 1);
+    EXPECT_NE(find("other"), nullptr);
+}
+
+TEST_F(EngineTest, PersistentObjectsSurviveLoads) {
+    e.load_now("basic");
+    GameObject& keep = e.create_object("keeper");
+    e.dont_destroy_on_load(keep);
+    e.load_now("second");
+    EXPECT_NE(find("keeper"), nullptr);
+}
+
+TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
+    struct Case {
+        const char* scene;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"bad_json", "bad_json.json: bad JSON"},
+        {"bad_class", "bad_class.json: a/b: NoSuchClass: unknown class \"NoSuchClass\""},
+        {"bad_field", "bad_field.json: a: Text: txt: unknown field"},
+        {"bad_type", "bad_type.json: a: Canvas: sorting_order: wrong type: expected an integer"},
+        {"bad_path", "bad_path.json: b: Button: on_click: unresolved path \"a/missing\""},
+        {"missing", "missing.json: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Engine e(coretest::test_config());
+        e.load_now("second");
+        try {
+            e.load_now(c.scene);
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneLoadError& err) {
+            ASSERT_FALSE(err.problems.empty());
+            EXPECT_NE(err.problems[0].find(c.message_part), std::string::npos) << err.problems[0];
+        }
+        // A bad scene never half-loads: the old one is still there, untouched.
+        EXPECT_EQ(e.active_scene()->name, "second");
+        EXPECT_NE(find("other"), nullptr);
+    }
+}

@@ -76,7 +76,8 @@ void run(bool encrypt, const CipherOptions& o) {
     } else {
         auto plain = EncryptStringSample::detail::try_decrypt(input, pass);
         if (!plain) {
-            std::cerr << "cipher: the text could not be decrypted (wrong pass phrase, or not a privacy text)\n";
+            std::cerr
+                << "cipher: the text could not be decrypted (wrong pass phrase, or not a privacy text)\n";
             throw app::ExitStatus{1};
         }
         output = std::move(*plain);
@@ -90,9 +91,11 @@ void run(bool encrypt, const CipherOptions& o) {
 void add_action(CLI::App& cipher, const char* name, const char* help, bool encrypt) {
     auto opts = std::make_shared<CipherOptions>();
     auto* cmd = cipher.add_subcommand(name, help);
-    auto* pass = cmd->add_option("--passphrase", opts->passphrase,
-                                 "Pass phrase (default: the build's; note that other users can see command lines)");
-    cmd->add_option("--passphrase-file", opts->passphrase_file, "Read the pass phrase from the first line of FILE")
+    auto* pass =
+        cmd->add_option("--passphrase", opts->passphrase,
+                        "Pass phrase (default: the build's; note that other users can see command lines)");
+    cmd->add_option("--passphrase-file", opts->passphrase_file,
+                    "Read the pass phrase from the first line of FILE")
         ->excludes(pass);
     cmd->add_option("--in", opts->in, "Input file (default: standard input)");
     cmd->add_option("--out", opts->out, "Output file (default: standard output)");

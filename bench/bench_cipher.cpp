@@ -34,7 +34,8 @@ std::string privacy_like_text(std::size_t size) {
 
 std::string sealed(std::size_t size) {
     Block256 salt{}, iv{};
-    for (int i = 0; i < 32; ++i) salt[i] = static_cast<std::uint8_t>(i), iv[i] = static_cast<std::uint8_t>(255 - i);
+    for (int i = 0; i < 32; ++i)
+        salt[i] = static_cast<std::uint8_t>(i), iv[i] = static_cast<std::uint8_t>(255 - i);
     return encrypt_with(privacy_like_text(size), kPass, salt, iv);
 }
 
@@ -124,8 +125,10 @@ void BM_Decrypt4K(benchmark::State& state) {
         // Re-measured here so the program itself reports a miss.
         const std::string text = sealed(4 * 1024);
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(EncryptStringSample::StringCipher::Decrypt(text, kPass));
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 200;
+        for (int i = 0; i < 200; ++i)
+            benchmark::DoNotOptimize(EncryptStringSample::StringCipher::Decrypt(text, kPass));
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 200;
         state.counters["check_ms"] = ms;
         if (ms >= 0.5) state.SkipWithError("a 4 KB decrypt takes 0.5 ms or more");
     }
@@ -146,7 +149,8 @@ void BM_Pbkdf2_OpenSsl(benchmark::State& state) {
     const std::uint8_t salt[32] = {1, 2, 3};
     std::uint8_t key[32];
     for (auto _ : state) {
-        PKCS5_PBKDF2_HMAC_SHA1(kPass.data(), static_cast<int>(kPass.size()), salt, sizeof salt, 1000, sizeof key, key);
+        PKCS5_PBKDF2_HMAC_SHA1(kPass.data(), static_cast<int>(kPass.size()), salt, sizeof salt, 1000,
+                               sizeof key, key);
         benchmark::DoNotOptimize(key);
     }
 }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class CipherCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         exe_ = fs::path(RS_BINARY_DIR) / "roboshift";
         if (!fs::exists(exe_)) GTEST_SKIP() << "roboshift is not built";
@@ -69,21 +69,27 @@ TEST_F(CipherCommand, EmptyPlainTextIsASuccess) {
     const auto v = cipher_test::load_vectors().front();
     ASSERT_TRUE(v.plain.empty());
     write("enc.txt", v.cipher);
-    EXPECT_EQ(run("decrypt --passphrase " + v.passphrase + " --in " + path("enc.txt") + " > " + path("dec.txt")), 0);
+    EXPECT_EQ(
+        run("decrypt --passphrase " + v.passphrase + " --in " + path("enc.txt") + " > " + path("dec.txt")),
+        0);
     EXPECT_EQ(read("dec.txt"), "");
 }
 
 TEST_F(CipherCommand, FailureIsOneLineWithoutSecrets) {
-    const std::string plain = "the secret plain text";
+    // A recorded vector, so that the wrong pass phrase fails for certain (a random salt would let
+    // it pass the padding check once in 256 runs).
+    const auto v = cipher_test::load_vectors().at(4);
+    const std::string plain = v.plain, right = v.passphrase;
+    write("enc.txt", v.cipher);
     write("plain.txt", plain);
-    ASSERT_EQ(run("encrypt --passphrase right-one --in " + path("plain.txt") + " --out " + path("enc.txt")), 0);
     for (const std::string& input : {path("enc.txt"), path("plain.txt")}) {
-        EXPECT_EQ(run("decrypt --passphrase wrong-one --in " + input + " --out " + path("dec.txt")), 1);
+        EXPECT_EQ(run("decrypt --passphrase wrong-one --in " + input + " --out " + path("dec.txt")), 1)
+            << input;
         const std::string err = read("err.txt");
         EXPECT_NE(err.find("could not be decrypted"), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         EXPECT_EQ(err.find("wrong-one"), std::string::npos);
-        EXPECT_EQ(err.find("right-one"), std::string::npos);
+        EXPECT_EQ(err.find(right), std::string::npos);
         EXPECT_EQ(err.find(plain), std::string::npos);
         EXPECT_FALSE(fs::exists(path("dec.txt")));
     }

@@ -39,12 +39,12 @@ TEST(Base64, DecodesValidTextAndRejectsTheRest) {
         {"Zm9vYmFy", "foobar"},
         {"+/+/", "\xfb\xff\xbf"},
         {" Z m\t9\r\nv ", "foo"},
-        {"Zg= =\n", "f"},          // white space even between the padding characters
-        {"Zh==", "f"},             // unused low bits set: accepted
-        {"Zg=", std::nullopt},     // padding missing
-        {"Zg", std::nullopt},      // length not a multiple of four
+        {"Zg= =\n", "f"},       // white space even between the padding characters
+        {"Zh==", "f"},          // unused low bits set: accepted
+        {"Zg=", std::nullopt},  // padding missing
+        {"Zg", std::nullopt},   // length not a multiple of four
         {"Zm9", std::nullopt},
-        {"Zg===", std::nullopt},   // padding too long
+        {"Zg===", std::nullopt},  // padding too long
         {"Z===", std::nullopt},
         {"====", std::nullopt},
         {"=", std::nullopt},
@@ -73,8 +73,8 @@ TEST(Base64, EncodesLikeOpenSslAndDecodesBack) {
         const auto data = random_bytes(rng, n);
         const std::string ours = base64_encode(data.data(), data.size());
         std::string theirs(4 * ((n + 2) / 3) + 1, '\0');
-        theirs.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()),
-                                                               data.data(), static_cast<int>(n))));
+        theirs.resize(static_cast<std::size_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(theirs.data()), data.data(), static_cast<int>(n))));
         EXPECT_EQ(ours, theirs) << n;
         std::vector<std::uint8_t> back;
         ASSERT_TRUE(base64_decode(ours, back)) << n;
@@ -258,17 +258,24 @@ TEST(Utf8, IllFormedSequencesBecomeOneReplacementEach) {
         {"plain", "plain"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x91\x8B", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x91\x8B"},  // é € 👋
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-        {"\xEF\xBB\xBF" "bom", "\xEF\xBB\xBF" "bom"},  // a byte-order mark is text like any other
+        {"\xEF\xBB\xBF"
+         "bom",
+         "\xEF\xBB\xBF"
+         "bom"},  // a byte-order mark is text like any other
         {"\xFF", R},
         {"\x80", R},
-        {"\xC0\xAF", R + R},                 // overlong "/": C0 can never start a sequence
-        {"\xE0\x80\xAF", R + R + R},         // overlong three-byte form
-        {"\xED\xA0\x80", R + R + R},         // a UTF-16 surrogate
+        {"\xC0\xAF", R + R},                  // overlong "/": C0 can never start a sequence
+        {"\xE0\x80\xAF", R + R + R},          // overlong three-byte form
+        {"\xED\xA0\x80", R + R + R},          // a UTF-16 surrogate
         {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
         {"\xF5\x80", R + R},
-        {"\xE2\x82", R},                     // cut off at the end: one replacement
-        {"\xE2\x82" "A", R + "A"},
-        {"\xF0\x9F\x91" "x\xF0\x9F\x91\x8B", R + "x\xF0\x9F\x91\x8B"},
+        {"\xE2\x82", R},  // cut off at the end: one replacement
+        {"\xE2\x82"
+         "A",
+         R + "A"},
+        {"\xF0\x9F\x91"
+         "x\xF0\x9F\x91\x8B",
+         R + "x\xF0\x9F\x91\x8B"},
         {ascii16 + "\xC3" + ascii16, ascii16 + R + ascii16},
         {ascii16 + "\xC3\xA9", ascii16 + "\xC3\xA9"},
     };

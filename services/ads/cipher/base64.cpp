@@ -34,12 +34,13 @@ constexpr auto kDecode = make_decode_table();
 // lookup by high nibble turns it into its 6-bit value, and two multiply-adds and a shuffle pack
 // 16 values into 12 bytes. Stops before the first group holding anything but digits and returns
 // the characters consumed; writes 16 bytes for each 12 it advances `w`.
-__attribute__((target("ssse3"))) std::size_t decode16s(const unsigned char* in, std::size_t n, std::uint8_t*& w) {
+__attribute__((target("ssse3"))) std::size_t decode16s(const unsigned char* in, std::size_t n,
+                                                       std::uint8_t*& w) {
     // A character is a digit when its low-nibble bits and high-nibble bits share no bit.
-    const __m128i lut_lo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
-                                         0x1B, 0x1B, 0x1B, 0x1A);
-    const __m128i lut_hi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
-                                         0x10, 0x10, 0x10, 0x10);
+    const __m128i lut_lo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                         0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i lut_hi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                         0x10, 0x10, 0x10, 0x10, 0x10);
     // Offset from character to value by high nibble; '/' is told from '+' by moving it to slot 1.
     const __m128i lut_roll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i nibble = _mm_set1_epi8(0x0f), slash = _mm_set1_epi8('/'), zero = _mm_setzero_si128();

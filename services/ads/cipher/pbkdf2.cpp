@@ -19,15 +19,15 @@ namespace EncryptStringSample::detail {
 void pbkdf2_hmac_sha1(std::string_view password, const std::uint8_t* salt, std::size_t salt_size,
                       std::uint32_t iterations, std::uint8_t* out, std::size_t out_size) {
     PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
-                           static_cast<int>(salt_size), static_cast<int>(iterations), static_cast<int>(out_size),
-                           out);
+                           static_cast<int>(salt_size), static_cast<int>(iterations),
+                           static_cast<int>(out_size), out);
 }
 
 #else
 
 namespace {
 
-constexpr std::size_t kBlock = SHA_CBLOCK;        // 64
+constexpr std::size_t kBlock = SHA_CBLOCK;          // 64
 constexpr std::size_t kDigest = SHA_DIGEST_LENGTH;  // 20
 
 void put_be32(std::uint8_t* p, std::uint32_t v) {

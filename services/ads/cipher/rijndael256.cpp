@@ -45,7 +45,8 @@ constexpr Tables make_tables() {
         q ^= static_cast<std::uint8_t>(q << 2);
         q ^= static_cast<std::uint8_t>(q << 4);
         if (q & 0x80) q ^= 0x09;
-        t.sbox[p] = static_cast<std::uint8_t>(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
+        t.sbox[p] =
+            static_cast<std::uint8_t>(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
     } while (p != 1);
     t.sbox[0] = 0x63;
     for (int i = 0; i < 256; ++i) t.inv_sbox[t.sbox[i]] = static_cast<std::uint8_t>(i);
@@ -76,7 +77,8 @@ constexpr Tables kT = make_tables();
 constexpr int kShift1 = 1, kShift2 = 3, kShift3 = 4;
 
 std::uint32_t load_le(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 void store_le(std::uint8_t* p, std::uint32_t v) {
@@ -125,7 +127,8 @@ void portable_decrypt(const std::uint32_t (*dk)[8], const std::uint8_t* in, std:
     for (int r = 1; r < Rijndael256::kRounds; ++r) {
         RS_UNROLL for (int j = 0; j < 8; ++j) {
             t[j] = kT.td[0][b(s[j], 0)] ^ kT.td[1][b(s[(j + 8 - kShift1) & 7], 1)] ^
-                   kT.td[2][b(s[(j + 8 - kShift2) & 7], 2)] ^ kT.td[3][b(s[(j + 8 - kShift3) & 7], 3)] ^ dk[r][j];
+                   kT.td[2][b(s[(j + 8 - kShift2) & 7], 2)] ^ kT.td[3][b(s[(j + 8 - kShift3) & 7], 3)] ^
+                   dk[r][j];
         }
         std::memcpy(s, t, sizeof s);
     }
@@ -202,22 +205,24 @@ Rijndael256::~Rijndael256() {
     OPENSSL_cleanse(dec_, sizeof dec_);
 }
 
-void Rijndael256::encrypt_block(const std::uint8_t in[kRijndaelBlock], std::uint8_t out[kRijndaelBlock]) const {
+void Rijndael256::encrypt_block(const std::uint8_t in[kRijndaelBlock],
+                                std::uint8_t out[kRijndaelBlock]) const {
     if (path_ == RijndaelPath::AesNi)
         aesni::encrypt_block(enc_, in, out);
     else
         portable_encrypt(enc_, in, out);
 }
 
-void Rijndael256::decrypt_block(const std::uint8_t in[kRijndaelBlock], std::uint8_t out[kRijndaelBlock]) const {
+void Rijndael256::decrypt_block(const std::uint8_t in[kRijndaelBlock],
+                                std::uint8_t out[kRijndaelBlock]) const {
     if (path_ == RijndaelPath::AesNi)
         aesni::decrypt_block(dec_, in, out);
     else
         portable_decrypt(dec_, in, out);
 }
 
-void Rijndael256::cbc_encrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks) const {
+void Rijndael256::cbc_encrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in,
+                              std::uint8_t* out, std::size_t blocks) const {
     if (path_ == RijndaelPath::AesNi) {
         aesni::cbc_encrypt(enc_, iv, in, out, blocks);
         return;
@@ -231,8 +236,8 @@ void Rijndael256::cbc_encrypt(const std::uint8_t iv[kRijndaelBlock], const std::
     }
 }
 
-void Rijndael256::cbc_decrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks) const {
+void Rijndael256::cbc_decrypt(const std::uint8_t iv[kRijndaelBlock], const std::uint8_t* in,
+                              std::uint8_t* out, std::size_t blocks) const {
     if (path_ == RijndaelPath::AesNi) {
         aesni::cbc_decrypt(dec_, iv, in, out, blocks);
         return;

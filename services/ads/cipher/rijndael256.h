@@ -24,7 +24,7 @@ bool force_rijndael_path(RijndaelPath path);
 RijndaelPath selected_rijndael_path();
 
 class Rijndael256 {
-public:
+  public:
     explicit Rijndael256(const std::uint8_t key[kRijndaelKey], RijndaelPath path = RijndaelPath::Auto);
     ~Rijndael256();  // wipes the round keys
     Rijndael256(const Rijndael256&) = delete;
@@ -45,7 +45,7 @@ public:
     static constexpr int kRounds = 14;
     static constexpr int kWords = 8;  // 32-bit columns per block and per round key
 
-private:
+  private:
     // Round keys as columns, row 0 in the low byte: on little-endian machines their bytes are in
     // state order, which is what the AES-NI path loads. `dec_` is the equivalent inverse cipher's
     // schedule (reversed, inner round keys through InvMixColumns).

@@ -36,7 +36,8 @@ std::size_t padding_length(const std::uint8_t* last) {
     const unsigned pad = last[kRijndaelBlock - 1];
     unsigned bad = static_cast<unsigned>(pad == 0) | static_cast<unsigned>(pad > kRijndaelBlock);
     for (unsigned i = 0; i < kRijndaelBlock; ++i) {
-        const unsigned in_pad = 0u - static_cast<unsigned>(i < pad);  // all ones when byte i from the end is padding
+        // All ones when byte i from the end belongs to the padding.
+        const unsigned in_pad = 0u - static_cast<unsigned>(i < pad);
         bad |= (last[kRijndaelBlock - 1 - i] ^ pad) & in_pad;
     }
     return bad ? 0 : pad;
@@ -44,7 +45,8 @@ std::size_t padding_length(const std::uint8_t* last) {
 
 // `buf` holds exactly the decoded file. The plain text is decrypted in place to the front of it,
 // over salt and IV, so the whole decrypt needs this one allocation.
-std::optional<std::string> open_in_place(std::string buf, const std::uint8_t key[kRijndaelKey], RijndaelPath path) {
+std::optional<std::string> open_in_place(std::string buf, const std::uint8_t key[kRijndaelKey],
+                                         RijndaelPath path) {
     const std::size_t size = buf.size();
     if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
     const std::size_t n = size - kHeader;
@@ -77,7 +79,8 @@ std::optional<std::string> try_decrypt(std::string_view cipher_text, std::string
     try {
         std::string buf(base64_decode_room(cipher_text.size()), '\0');
         std::size_t size = 0;
-        if (!base64_decode(cipher_text, reinterpret_cast<std::uint8_t*>(buf.data()), size)) return std::nullopt;
+        if (!base64_decode(cipher_text, reinterpret_cast<std::uint8_t*>(buf.data()), size))
+            return std::nullopt;
         buf.resize(size);
         if (size <= kHeader || (size - kHeader) % kRijndaelBlock != 0) return std::nullopt;
         const Key key(pass_phrase, reinterpret_cast<const std::uint8_t*>(buf.data()));
@@ -97,7 +100,8 @@ std::string encrypt_with_key(std::string_view plain_text, const std::uint8_t key
     std::memcpy(buf.data() + kSalt, iv.data(), kIv);
     std::memcpy(buf.data() + kHeader, plain.data(), plain.size());
     std::memset(buf.data() + kHeader + plain.size(), static_cast<int>(pad), pad);
-    Rijndael256(key, path).cbc_encrypt(iv.data(), buf.data() + kHeader, buf.data() + kHeader, n / kRijndaelBlock);
+    Rijndael256(key, path).cbc_encrypt(iv.data(), buf.data() + kHeader, buf.data() + kHeader,
+                                       n / kRijndaelBlock);
     return base64_encode(buf.data(), buf.size());
 }
 

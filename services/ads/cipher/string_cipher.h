@@ -11,7 +11,7 @@
 namespace EncryptStringSample {
 
 class StringCipher {
-public:
+  public:
     static constexpr int Keysize = 256;  // bits, of the key and of the block
     static constexpr int DerivationIterations = 1000;
 

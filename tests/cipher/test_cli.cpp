@@ -1,6 +1,7 @@
 // The `roboshift cipher` command, run as a program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -206,14 +206,18 @@ void Engine::run_delayed_calls() {
         due_calls_.clear();
         delayed_.take_due(time_.time, due_calls_);
         if (due_calls_.empty()) break;
-        std::vector<DelayedCall> batch;
-        batch.swap(due_calls_);
-        for (const DelayedCall& d : batch) {
+        firing_calls_.clear();
+        firing_calls_.swap(due_calls_);
+        for (const DelayedCall& d : firing_calls_) {
             auto* c = static_cast<Component*>(Object::find(d.owner));
             if (!c) continue;
-            guarded(c, d.op->name, [&] { d.op->invoke(c, {}); });
+            try {
+                d.op->invoke(c, {});
+            } catch (const std::exception& ex) {
+                report_error(c, d.op->name, ex.what());
+            }
         }
-        if (due_calls_.capacity() < batch.capacity()) due_calls_.swap(batch);
+        firing_calls_.clear();
     }
 }
 
@@ -229,18 +233,22 @@ void Engine::resume_routines() {
             resume(w.id);
     }
     if (!next_frame_.empty()) {
-        std::vector<FrameWait> now;
-        for (auto& w : next_frame_)
-            if (w.frame < frame) now.push_back(w);
-        next_frame_.erase(std::remove_if(next_frame_.begin(), next_frame_.end(),
-                                         [&](const FrameWait& w) { return w.frame < frame; }),
-                          next_frame_.end());
-        for (auto& w : now) resume(w.id);
+        // Scratch lists are members so that a steady frame allocates nothing.
+        scratch_waits_.clear();
+        size_t keep = 0;
+        for (auto& w : next_frame_) {
+            if (w.frame < frame)
+                scratch_waits_.push_back(w);
+            else
+                next_frame_[keep++] = w;
+        }
+        next_frame_.resize(keep);
+        for (auto& w : scratch_waits_) resume(w.id);
     }
     if (!until_.empty()) {
-        std::vector<UntilWait> waiting;
-        waiting.swap(until_);
-        for (auto& w : waiting) {
+        scratch_until_.clear();
+        scratch_until_.swap(until_);
+        for (auto& w : scratch_until_) {
             bool ready = false;
             if (w.frame < frame && routine(w.id)) {
                 auto* rec = routine(w.id);
@@ -252,14 +260,16 @@ void Engine::resume_routines() {
             else if (routine(w.id))
                 until_.push_back(std::move(w));
         }
+        scratch_until_.clear();
     }
 }
 
 void Engine::resume_end_of_frame() {
     if (end_of_frame_.empty()) return;
-    std::vector<FrameWait> now;
-    now.swap(end_of_frame_);
-    for (auto& w : now) resume(w.id);
+    scratch_waits_.clear();
+    scratch_waits_.swap(end_of_frame_);
+    for (auto& w : scratch_waits_) resume(w.id);
+    scratch_waits_.clear();
 }
 
 void Engine::run_destroys() {

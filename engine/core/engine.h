@@ -198,12 +198,15 @@ private:
 
     TimerWheel<DelayedCall> delayed_;
     std::vector<DelayedCall> due_calls_;
+    std::vector<DelayedCall> firing_calls_;
     TimerWheel<FrameWait> game_waits_;
     TimerWheel<FrameWait> real_waits_;
     std::vector<FrameWait> due_waits_;
     std::vector<FrameWait> next_frame_;
     std::vector<FrameWait> end_of_frame_;
     std::vector<UntilWait> until_;
+    std::vector<FrameWait> scratch_waits_;
+    std::vector<UntilWait> scratch_until_;
     std::vector<RoutineRec> routines_;
     std::vector<uint32_t> free_routines_;
 

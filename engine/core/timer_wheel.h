@@ -21,8 +21,10 @@ public:
         Entry e{due, seq_++, std::move(payload)};
         if (tk - cursor_ < kSlots)
             slots_[static_cast<size_t>(tk % kSlots)].push_back(std::move(e));
-        else
+        else {
             overflow_.push_back(std::move(e));
+            std::push_heap(overflow_.begin(), overflow_.end(), later);
+        }
         ++count_;
     }
 
@@ -30,37 +32,29 @@ public:
 
     // Takes every entry due by `now` into `out` (appended, in order).
     void take_due(double now, std::vector<T>& out) {
+        int64_t target = tick(now + kEpsilon);
         if (count_ == 0) {
-            cursor_ = std::max(cursor_, tick(now + kEpsilon));
+            cursor_ = std::max(cursor_, target);
             return;
         }
-        int64_t target = tick(now + kEpsilon);
-        batch_.clear();
         while (true) {
-            if (!overflow_.empty() && cursor_ >= next_migration_) migrate();
+            if (!overflow_.empty() && tick(overflow_.front().due) - cursor_ < kSlots) migrate();
             auto& slot = slots_[static_cast<size_t>(cursor_ % kSlots)];
+            // Slots are visited in time order, so sorting each slot orders the whole batch.
+            if (slot.size() > 1) sort_slot(slot);
+            size_t taken = 0;
             if (cursor_ < target) {
-                for (auto& e : slot) batch_.push_back(std::move(e));
-                slot.clear();
-                ++cursor_;
-                continue;
+                taken = slot.size();
+            } else {
+                while (taken < slot.size() && slot[taken].due <= now + kEpsilon) ++taken;
             }
-            // The current slot may hold entries later than `now` within the same tick.
-            size_t keep = 0;
-            for (size_t i = 0; i < slot.size(); ++i) {
-                if (slot[i].due <= now + kEpsilon)
-                    batch_.push_back(std::move(slot[i]));
-                else
-                    slot[keep++] = std::move(slot[i]);
-            }
-            slot.resize(keep);
-            break;
+            for (size_t i = 0; i < taken; ++i) out.push_back(std::move(slot[i].payload));
+            count_ -= taken;
+            slot.erase(slot.begin(), slot.begin() + static_cast<std::ptrdiff_t>(taken));
+            if (cursor_ >= target || count_ == 0) break;
+            ++cursor_;
         }
-        if (batch_.empty()) return;
-        auto before = [](const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; };
-        if (!std::is_sorted(batch_.begin(), batch_.end(), before)) std::sort(batch_.begin(), batch_.end(), before);
-        count_ -= batch_.size();
-        for (auto& e : batch_) out.push_back(std::move(e.payload));
+        cursor_ = std::max(cursor_, target);
     }
 
     void clear() {
@@ -70,32 +64,41 @@ public:
     }
 
 private:
-    static constexpr int64_t kSlots = 1024;
-    static constexpr double kTicksPerSecond = 64.0;
+    // About a millisecond a slot and eight seconds of reach; farther entries wait in a heap.
+    static constexpr int64_t kSlots = 8192;
+    static constexpr double kTicksPerSecond = 1024.0;
     struct Entry {
         double due;
         uint64_t seq;
         T payload;
     };
     static int64_t tick(double t) { return static_cast<int64_t>(std::floor(t * kTicksPerSecond)); }
-    void migrate() {
-        size_t keep = 0;
-        for (size_t i = 0; i < overflow_.size(); ++i) {
-            int64_t tk = std::max(tick(overflow_[i].due), cursor_);
-            if (tk - cursor_ < kSlots)
-                slots_[static_cast<size_t>(tk % kSlots)].push_back(std::move(overflow_[i]));
-            else
-                overflow_[keep++] = std::move(overflow_[i]);
+    // Far entries wait in a heap, earliest on top, until they come within the wheel's reach.
+    // Insertion sort: a slot holds few entries, mostly already in order.
+    static void sort_slot(std::vector<Entry>& v) {
+        for (size_t i = 1; i < v.size(); ++i) {
+            if (!before(v[i], v[i - 1])) continue;
+            Entry e = std::move(v[i]);
+            size_t j = i;
+            for (; j > 0 && before(e, v[j - 1]); --j) v[j] = std::move(v[j - 1]);
+            v[j] = std::move(e);
         }
-        overflow_.resize(keep);
-        next_migration_ = cursor_ + kSlots / 2;
+    }
+    static bool before(const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; }
+    static bool later(const Entry& a, const Entry& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+    void migrate() {
+        while (!overflow_.empty()) {
+            int64_t tk = std::max(tick(overflow_.front().due), cursor_);
+            if (tk - cursor_ >= kSlots) break;
+            std::pop_heap(overflow_.begin(), overflow_.end(), later);
+            slots_[static_cast<size_t>(tk % kSlots)].push_back(std::move(overflow_.back()));
+            overflow_.pop_back();
+        }
     }
 
     std::vector<std::vector<Entry>> slots_ = std::vector<std::vector<Entry>>(kSlots);
     std::vector<Entry> overflow_;
-    std::vector<Entry> batch_;
     int64_t cursor_ = 0;
-    int64_t next_migration_ = 0;
     uint64_t seq_ = 0;
     size_t count_ = 0;
 };

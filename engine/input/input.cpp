@@ -50,9 +50,10 @@ void begin_frame() {
 }
 void reset() { state() = State{}; }
 void drive_joysticks() {
-    auto sticks = state().sticks;
-    for (auto& s : sticks)
-        if (VirtualJoystick* j = s.get()) engine().guarded(j, "drive", [j] { j->drive(); });
+    // By index: a handler may enable or disable controls while this runs.
+    auto& sticks = state().sticks;
+    for (size_t i = 0; i < sticks.size(); ++i)
+        if (VirtualJoystick* j = sticks[i].get()) engine().guarded(j, "drive", [j] { j->drive(); });
 }
 
 void on_joystick_move(Component& owner, std::function<void(const JoystickEvent&)> fn) {

@@ -97,7 +97,7 @@ PlatformServices& services() {
 
 SettingsStore& prefs() { return services().prefs_; }
 Application& app() { return services().app_; }
-AssetFolder& assets() { return services().assets_; }
+AssetFolder& packaged_assets() { return services().assets_; }
 UrlLoader& urls() { return services().urls_; }
 PluginBridge& plugins() { return services().plugins_; }
 void reset_services() { services().reset(); }

@@ -13,7 +13,8 @@ namespace engine::platform {
 
 SettingsStore& prefs();
 Application& app();
-AssetFolder& assets();
+// The packaged-assets folder with this run's overrides (scenario `asset remove` and `asset write`).
+AssetFolder& packaged_assets();
 UrlLoader& urls();
 PluginBridge& plugins();
 

@@ -62,11 +62,18 @@ public:
     virtual void unsubscribe(uint64_t id) = 0;
 };
 
-// What the SDK keeps for the whole process, across engines and scenarios.
+// What the SDK keeps for the whole process, across engines and SDK resets.
 struct AdSdkProcess {
     std::mutex mutex;
     bool initialised = false;
     bool consent = false;
+    // As a new start of the application would find it (a runner that plays several application
+    // starts in one process calls this between them).
+    void reset() {
+        std::lock_guard lock(mutex);
+        initialised = false;
+        consent = false;
+    }
 };
 AdSdkProcess& ad_sdk_process();
 

@@ -96,13 +96,20 @@ TEST_F(AdsFixture, InitialiseActsOnlyOnTheFirstCallOfTheProcess) {
     int inits = 0;
     later.subscribe("onMediationInitialization", [&](const std::string&) { ++inits; });
     later.initialise(true);
-    later.reset();
+    later.reset();  // drops handlers and screen state, not the process's initialisation
+    later.subscribe("onMediationInitialization", [&](const std::string&) { ++inits; });
     later.initialise(true);
     main.frame();
     EXPECT_EQ(inits, 0);
     EXPECT_TRUE(process.initialised);
     EXPECT_FALSE(process.consent) << "the first consent given is the one kept";
     EXPECT_EQ(calls().size(), 4u) << "every call is journalled, acting or not";
+
+    process.reset();  // a new start of the application
+    later.initialise(true);
+    main.frame();
+    EXPECT_EQ(inits, 1);
+    EXPECT_TRUE(process.consent);
 }
 
 TEST_F(AdsFixture, DeterministicRewardedVideosAreReadyOnlyWhereTold) {

@@ -38,7 +38,8 @@ std::string word(const std::string& s) {
 std::unique_ptr<SettingsStore> open_store(const app::CommonOptions& common) {
     if (common.fresh) fail("--fresh would make a new empty data folder; name the folder with --data instead");
     try {
-        auto dir = common.data_dir.empty() ? engine::platform::default_data_dir() : std::filesystem::path(common.data_dir);
+        auto dir = common.data_dir.empty() ? engine::platform::default_data_dir()
+                                           : std::filesystem::path(common.data_dir);
         return std::make_unique<SettingsStore>(dir);
     } catch (const std::exception& e) {
         fail(e.what());
@@ -93,7 +94,9 @@ static app::CommandRegistrar reg("prefs", [](CLI::App& root, app::CommonOptions&
 
     auto* set = prefs->add_subcommand("set", "Store a value under a key");
     set->add_option("KEY", args->key, "Key")->required();
-    set->add_option("TYPE", args->type, "int, float or string")->required()->check(CLI::IsMember({"int", "float", "string"}));
+    set->add_option("TYPE", args->type, "int, float or string")
+        ->required()
+        ->check(CLI::IsMember({"int", "float", "string"}));
     set->add_option("VALUE", args->value, "Value")->required();
     action(set, "set");
 

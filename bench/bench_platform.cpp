@@ -32,8 +32,9 @@ struct TempDir {
 
 // The game's progress and currency keys, and a few more, as a store holds them.
 std::vector<std::string> keys() {
-    std::vector<std::string> k = {"LevelOpen", "Tank1", "Tank2", "Tank3", "Horse1", "SelectedHorse",
-                                  "Coins",     "Diamonds", "Gems", "first_time", "ConsentAd", "GameId"};
+    std::vector<std::string> k = {"LevelOpen", "Tank1",         "Tank2",     "Tank3",
+                                  "Horse1",    "SelectedHorse", "Coins",     "Diamonds",
+                                  "Gems",      "first_time",    "ConsentAd", "GameId"};
     for (int i = 0; k.size() < 64; ++i) k.push_back("key_" + std::to_string(i));
     return k;
 }

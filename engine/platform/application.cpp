@@ -82,7 +82,8 @@ void Application::reset(std::string package_id, std::string_view platform) {
 
 bool open_with_desktop(std::string_view url) {
     auto lower = std::string(url.substr(0, 8));
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     bool web = lower.starts_with("http://") || lower.starts_with("https://");
     bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
     if (!web || !clean) return false;

@@ -12,7 +12,7 @@
 namespace engine::platform {
 
 class Application {
-public:
+  public:
     struct Options {
         std::string package_id = "com.roboshift.game";
         std::string platform = "desktop";  // "android" or "desktop"
@@ -49,7 +49,7 @@ public:
     // Back to the state of a fresh start, keeping the folders and the opener.
     void reset(std::string package_id, std::string_view platform);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string package_id_;
     std::atomic<bool> android_{false};

@@ -30,8 +30,8 @@ bool has_foreign_scheme(std::string_view address) {
     if (pos == std::string_view::npos || pos == 0) return false;
     auto scheme = address.substr(0, pos);
     return std::all_of(scheme.begin(), scheme.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-               c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '-' || c == '.';
     });
 }
 
@@ -54,7 +54,8 @@ fs::path AssetFolder::resolve(std::string_view address) const {
     if (path_text.substr(0, 7) == "file://") {
         path_text.remove_prefix(7);
         // "file://host/…" names another machine.
-        if (path_text.empty() || path_text.front() != '/') throw AssetError(fmt::format("unsupported address: {}", address));
+        if (path_text.empty() || path_text.front() != '/')
+            throw AssetError(fmt::format("unsupported address: {}", address));
     } else if (has_foreign_scheme(address)) {
         throw AssetError(fmt::format("unsupported address: {}", address));
     }

@@ -28,7 +28,7 @@ struct AssetError : std::runtime_error {
 };
 
 class AssetFolder {
-public:
+  public:
     explicit AssetFolder(std::filesystem::path root);
 
     // Absolute, with symbolic links resolved.
@@ -48,7 +48,7 @@ public:
     void write_for_run(std::string_view name, std::string content);
     void clear_run_overrides();
 
-private:
+  private:
     std::filesystem::path root_;
     mutable std::mutex mutex_;
     std::map<std::filesystem::path, std::optional<std::string>> overrides_;  // nullopt: removed
@@ -56,7 +56,7 @@ private:
 
 // The answer to one load. A default-constructed request never completes.
 class UrlRequest {
-public:
+  public:
     UrlRequest() = default;
 
     const std::string& address() const;
@@ -69,7 +69,7 @@ public:
     const std::vector<uint8_t>& bytes() const;
     std::string text() const;
 
-private:
+  private:
     friend class UrlLoader;
     struct State {
         std::string address;
@@ -82,7 +82,7 @@ private:
 };
 
 class UrlLoader {
-public:
+  public:
     UrlLoader(const AssetFolder& assets, PostFn post);
 
     // Starts reading `address`. The file is read now (so this run's overrides apply as they are
@@ -90,7 +90,7 @@ public:
     // frame whatever the outcome.
     UrlRequest load(std::string address);
 
-private:
+  private:
     const AssetFolder& assets_;
     PostFn post_;
 };

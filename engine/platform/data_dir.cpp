@@ -11,7 +11,8 @@ namespace engine::platform {
 
 std::filesystem::path default_data_dir() {
     // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "roboshift";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "roboshift";
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
@@ -23,7 +24,8 @@ std::filesystem::path default_data_dir() {
             found->pw_dir[0] == '/')
             home = found->pw_dir;
     }
-    if (home.empty()) throw std::runtime_error("cannot find the user's home folder; name a data folder with --data");
+    if (home.empty())
+        throw std::runtime_error("cannot find the user's home folder; name a data folder with --data");
     return std::filesystem::path(home) / ".local" / "share" / "roboshift";
 }
 

@@ -23,18 +23,19 @@ struct Handle {
 
 void decode_jpeg(std::span<const uint8_t> data, Texture& texture) {
     if (data.empty()) throw std::runtime_error("not a JPEG picture: no data");
-    if (data.size() > std::numeric_limits<unsigned long>::max()) throw std::runtime_error("JPEG picture too large");
+    if (data.size() > std::numeric_limits<unsigned long>::max())
+        throw std::runtime_error("JPEG picture too large");
     Handle tj(tjInitDecompress());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.h, data.data(), static_cast<unsigned long>(data.size()), &width, &height, &subsamp,
-                            &colorspace) != 0)
+    if (tjDecompressHeader3(tj.h, data.data(), static_cast<unsigned long>(data.size()), &width, &height,
+                            &subsamp, &colorspace) != 0)
         throw std::runtime_error(fmt::format("not a JPEG picture: {}", tjGetErrorStr2(tj.h)));
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
         throw std::runtime_error(fmt::format("JPEG picture of unsupported size {}x{}", width, height));
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     // Stop on warnings too: a truncated or damaged picture is an error, not a half-grey texture.
-    if (tjDecompress2(tj.h, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), width, 0, height,
-                      TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
+    if (tjDecompress2(tj.h, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), width, 0,
+                      height, TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
         throw std::runtime_error(fmt::format("damaged JPEG picture: {}", tjGetErrorStr2(tj.h)));
     texture.width = width;
     texture.height = height;
@@ -48,8 +49,8 @@ std::vector<uint8_t> encode_jpeg(const Texture& texture, int quality) {
     Handle tj(tjInitCompress());
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(tj.h, texture.pixels.data(), texture.width, 0, texture.height, TJPF_RGBA, &out, &size, TJSAMP_444,
-                    quality, 0) != 0) {
+    if (tjCompress2(tj.h, texture.pixels.data(), texture.width, 0, texture.height, TJPF_RGBA, &out, &size,
+                    TJSAMP_444, quality, 0) != 0) {
         tjFree(out);
         throw std::runtime_error(fmt::format("JPEG encoding failed: {}", tjGetErrorStr2(tj.h)));
     }
@@ -66,11 +67,12 @@ std::shared_ptr<Sprite> make_sprite(std::shared_ptr<Texture> texture, Rect rect,
                   rect.x + rect.width <= static_cast<float>(texture->width) &&
                   rect.y + rect.height <= static_cast<float>(texture->height);
     if (!inside)
-        throw std::invalid_argument(fmt::format("make_sprite: rect ({}, {}, {}, {}) outside the {}x{} texture {}", rect.x,
-                                                rect.y, rect.width, rect.height, texture->width, texture->height,
-                                                texture->name));
+        throw std::invalid_argument(
+            fmt::format("make_sprite: rect ({}, {}, {}, {}) outside the {}x{} texture {}", rect.x, rect.y,
+                        rect.width, rect.height, texture->width, texture->height, texture->name));
     std::string name = texture->name;
-    return std::make_shared<Sprite>(std::move(name), std::move(texture), rect, pivot_x, pivot_y, pixels_per_unit);
+    return std::make_shared<Sprite>(std::move(name), std::move(texture), rect, pivot_x, pivot_y,
+                                    pixels_per_unit);
 }
 
 }  // namespace engine::platform

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // An engine configured without a data folder (a unit test, say) gets a private one that goes
 // with it, never the user's.
 class DataFolder {
-public:
+  public:
     explicit DataFolder(const std::string& configured) {
         if (!configured.empty()) {
             path_ = configured;
@@ -37,13 +37,13 @@ public:
     DataFolder& operator=(const DataFolder&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
     bool owned_ = false;
 };
 
 class PlatformServices final : public Subsystem {
-public:
+  public:
     explicit PlatformServices(const EngineConfig& c)
         : config_(c),
           data_(c.data_dir),

@@ -22,22 +22,24 @@ void check(const std::weak_ptr<const detail::PluginGuard>& weak, std::string_vie
 }
 
 class FeedbackMailObject : public NativeObject {
-public:
+  public:
     std::string call(std::string_view method, const PluginArgs& args) override {
         if (method != "sendEmail" || args.size() != 4)
-            throw std::runtime_error(
-                fmt::format("{} has no method {} taking {} arguments", kFeedbackMailClass, method, args.size()));
+            throw std::runtime_error(fmt::format("{} has no method {} taking {} arguments",
+                                                 kFeedbackMailClass, method, args.size()));
         journal().add(JournalKind::Plugin, plugin_call_text(method, args));
         return {};
     }
 };
 
 class FeedbackMailClass : public NativeClass {
-public:
+  public:
     std::string call_static(std::string_view method, const PluginArgs& args) override {
-        throw std::runtime_error(fmt::format("{} has no class-level method {} returning text", kFeedbackMailClass, method));
+        throw std::runtime_error(
+            fmt::format("{} has no class-level method {} returning text", kFeedbackMailClass, method));
     }
-    std::shared_ptr<NativeObject> call_static_object(std::string_view method, const PluginArgs& args) override {
+    std::shared_ptr<NativeObject> call_static_object(std::string_view method,
+                                                     const PluginArgs& args) override {
         if (method != "instance" || !args.empty())
             throw std::runtime_error(fmt::format("{} has no class-level method {} taking {} arguments",
                                                  kFeedbackMailClass, method, args.size()));
@@ -91,7 +93,8 @@ void PluginBridge::register_class(std::string name, std::shared_ptr<NativeClass>
 PluginClass PluginBridge::find_class(std::string_view name) const {
     check(guard_, name);
     auto it = classes_.find(name);
-    if (it == classes_.end() || !it->second) throw std::runtime_error(fmt::format("native class not found: {}", name));
+    if (it == classes_.end() || !it->second)
+        throw std::runtime_error(fmt::format("native class not found: {}", name));
     return PluginClass(guard_, it->first, it->second);
 }
 

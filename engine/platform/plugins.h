@@ -16,16 +16,17 @@ using PluginArgs = std::vector<std::string>;
 
 // The native side: what a plug-in class does. Unknown methods throw std::runtime_error.
 class NativeObject {
-public:
+  public:
     virtual ~NativeObject() = default;
     virtual std::string call(std::string_view method, const PluginArgs& args) = 0;
 };
 
 class NativeClass {
-public:
+  public:
     virtual ~NativeClass() = default;
     virtual std::string call_static(std::string_view method, const PluginArgs& args) = 0;
-    virtual std::shared_ptr<NativeObject> call_static_object(std::string_view method, const PluginArgs& args) = 0;
+    virtual std::shared_ptr<NativeObject> call_static_object(std::string_view method,
+                                                             const PluginArgs& args) = 0;
 };
 
 class PluginBridge;
@@ -36,12 +37,12 @@ struct PluginGuard;  // what every handle checks: the bridge is alive and the pl
 // Handles the game keeps. Each use checks the platform again; a handle that outlives its
 // bridge throws instead of reaching freed state.
 class PluginObject {
-public:
+  public:
     PluginObject() = default;
     std::string call(std::string_view method, const PluginArgs& args = {}) const;
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     friend class PluginClass;
     PluginObject(std::weak_ptr<const detail::PluginGuard> g, std::shared_ptr<NativeObject> o)
         : guard_(std::move(g)), object_(std::move(o)) {}
@@ -50,12 +51,12 @@ private:
 };
 
 class PluginClass {
-public:
+  public:
     const std::string& name() const { return name_; }
     std::string call_static(std::string_view method, const PluginArgs& args = {}) const;
     PluginObject call_static_object(std::string_view method, const PluginArgs& args = {}) const;
 
-private:
+  private:
     friend class PluginBridge;
     PluginClass(std::weak_ptr<const detail::PluginGuard> g, std::string n, std::shared_ptr<NativeClass> c)
         : guard_(std::move(g)), name_(std::move(n)), class_(std::move(c)) {}
@@ -65,7 +66,7 @@ private:
 };
 
 class PluginBridge {
-public:
+  public:
     // `is_android` is asked at every use.
     explicit PluginBridge(std::function<bool()> is_android);
     ~PluginBridge();
@@ -74,7 +75,7 @@ public:
     // Throws std::runtime_error off Android and for a class that is not there.
     PluginClass find_class(std::string_view name) const;
 
-private:
+  private:
     std::shared_ptr<const detail::PluginGuard> guard_;
     std::map<std::string, std::shared_ptr<NativeClass>, std::less<>> classes_;
 };

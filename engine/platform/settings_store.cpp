@@ -79,20 +79,24 @@ const char* synchronous_pragma(SettingsStore::Durability d) {
 void ensure_writable_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) throw std::runtime_error(fmt::format("cannot create the data folder {}: {}", dir.string(), ec.message()));
+    if (ec)
+        throw std::runtime_error(
+            fmt::format("cannot create the data folder {}: {}", dir.string(), ec.message()));
     if (!fs::is_directory(dir, ec))
         throw std::runtime_error(fmt::format("the data folder {} is not a folder", dir.string()));
     // A probe file, because permission bits say nothing for root or a read-only mount.
     std::string probe = (dir / ".write-test-XXXXXX").string();
     int fd = ::mkstemp(probe.data());
     if (fd < 0)
-        throw std::runtime_error(fmt::format("the data folder {} cannot be written: {}", dir.string(), std::strerror(errno)));
+        throw std::runtime_error(
+            fmt::format("the data folder {} cannot be written: {}", dir.string(), std::strerror(errno)));
     ::close(fd);
     ::unlink(probe.c_str());
 }
 
 fs::path free_aside_name(const fs::path& file) {
-    auto stamp = fmt::format("{:%Y%m%d-%H%M%S}", std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    auto stamp = fmt::format("{:%Y%m%d-%H%M%S}",
+                             std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     fs::path base = file;
     base += ".damaged-" + stamp;
     fs::path candidate = base;
@@ -107,9 +111,12 @@ fs::path free_aside_name(const fs::path& file) {
 
 std::string_view pref_type_name(PrefType type) {
     switch (type) {
-        case PrefType::Int: return "int";
-        case PrefType::Float: return "float";
-        case PrefType::String: return "string";
+        case PrefType::Int:
+            return "int";
+        case PrefType::Float:
+            return "float";
+        case PrefType::String:
+            return "string";
     }
     return "?";
 }
@@ -171,13 +178,15 @@ void SettingsStore::open_or_set_aside() {
         close_database();
         cache_.clear();
         if (!fs::exists(fs::symlink_status(file_)))
-            throw std::runtime_error(fmt::format("cannot open the settings store {}: {}", file_.string(), e.what()));
+            throw std::runtime_error(
+                fmt::format("cannot open the settings store {}: {}", file_.string(), e.what()));
         aside_ = free_aside_name(file_);
         std::error_code ec;
         fs::rename(file_, aside_, ec);
         if (ec)
-            throw std::runtime_error(fmt::format("settings store {} is unreadable ({}) and cannot be moved aside: {}",
-                                                 file_.string(), e.what(), ec.message()));
+            throw std::runtime_error(
+                fmt::format("settings store {} is unreadable ({}) and cannot be moved aside: {}",
+                            file_.string(), e.what(), ec.message()));
         // The journal files belong to the damaged file; they go with it.
         for (const char* suffix : {"-wal", "-shm"}) {
             fs::path from = file_, to = aside_;
@@ -185,15 +194,16 @@ void SettingsStore::open_or_set_aside() {
             to += suffix;
             if (fs::exists(fs::symlink_status(from))) fs::rename(from, to, ec);
         }
-        log::errorf("settings store {} is damaged or unreadable ({}); moved it to {} and started with an empty store",
-                    file_.string(), e.what(), aside_.string());
+        log::errorf(
+            "settings store {} is damaged or unreadable ({}); moved it to {} and started with an empty store",
+            file_.string(), e.what(), aside_.string());
     }
     open_database();  // a new, empty file; a failure now is not the old file's fault
 }
 
 void SettingsStore::open_database() {
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file_.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(db_, rc, "cannot open the settings store");
     sqlite3_extended_result_codes(db_, 1);
     // Another process (the `prefs` command beside a running game) may hold the write lock briefly.
@@ -213,17 +223,20 @@ void SettingsStore::open_database() {
     }
 
     std::string mode = pragma_text(db_, "PRAGMA journal_mode=WAL");
-    if (mode != "wal") throw std::runtime_error(fmt::format("settings store: cannot use WAL mode (got \"{}\")", mode));
+    if (mode != "wal")
+        throw std::runtime_error(fmt::format("settings store: cannot use WAL mode (got \"{}\")", mode));
     exec(db_, synchronous_pragma(durability_));
     exec(db_,
-         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID");
+         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT "
+         "ROWID");
 
     rc = sqlite3_prepare_v3(db_,
                             "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
                             -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
     if (rc != SQLITE_OK) throw DamagedStore(sqlite3_errmsg(db_));
-    rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &delete_, nullptr);
+    rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &delete_,
+                            nullptr);
     if (rc != SQLITE_OK) throw DamagedStore(sqlite3_errmsg(db_));
     load_cache();
 }
@@ -277,7 +290,8 @@ void SettingsStore::write(std::string_view key, const PrefValue& value) {
     sqlite3_stmt* st = upsert_;
     auto type = pref_type_name(pref_type_of(value));
     int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 2, type.data(), static_cast<int>(type.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(st, 2, type.data(), static_cast<int>(type.size()), SQLITE_STATIC);
     if (rc == SQLITE_OK) {
         if (auto* i = std::get_if<int32_t>(&value)) {
             rc = sqlite3_bind_int(st, 3, *i);

@@ -40,7 +40,7 @@ struct PrefEntry {
 };
 
 class SettingsStore {
-public:
+  public:
     // Normal survives a killed process (WAL, synchronous NORMAL); Full also survives a power cut
     // at the cost of one fsync per set.
     enum class Durability { Normal, Full };
@@ -82,7 +82,7 @@ public:
     // Where a damaged file was moved at open; empty when none was.
     const std::filesystem::path& aside_path() const { return aside_; }
 
-private:
+  private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }

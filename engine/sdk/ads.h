@@ -23,16 +23,24 @@ namespace engine::sdk {
 
 // Every event the SDK reports. The argument is empty, or the ad network's name for native ads.
 inline constexpr std::array<std::string_view, 11> kAdEvents = {
-    "onMediationInitialization", "onInterstitialAdShown",   "onInterstitialAdClicked", "onVideoAdShown",
-    "onVideoAdClicked",          "onRewardedVideoAdShown",  "onRewardedVideoAdCompleted",
-    "onRewardedVideoAdClick",    "onPopupAdShown",          "onNativeAdLoaded",        "onNativeAdFailedToLoad",
+    "onMediationInitialization",
+    "onInterstitialAdShown",
+    "onInterstitialAdClicked",
+    "onVideoAdShown",
+    "onVideoAdClicked",
+    "onRewardedVideoAdShown",
+    "onRewardedVideoAdCompleted",
+    "onRewardedVideoAdClick",
+    "onPopupAdShown",
+    "onNativeAdLoaded",
+    "onNativeAdFailedToLoad",
 };
 bool is_ad_event(std::string_view name);
 
 using AdEventHandler = std::function<void(const std::string& arg)>;
 
 class AdSdk {
-public:
+  public:
     virtual ~AdSdk() = default;
 
     // Acts on the first call of the process only; later calls are ignored, so the first consent
@@ -88,7 +96,7 @@ AdSdkProcess& ad_sdk_process();
 // `load_seconds` after the load, and a shown video's shown and completed events
 // `video_seconds` after it starts (a shown video is used up).
 class SimulatedAdSdk : public AdSdk {
-public:
+  public:
     struct Options {
         bool deterministic = true;
         std::function<std::string()> package_id;  // for the rate-us address
@@ -135,7 +143,7 @@ public:
     // process-wide initialisation stays.
     void reset();
 
-private:
+  private:
     void enter(std::string_view call);  // fail check
     void record(std::string text, uint64_t object = 0);
     // Posts work that is dropped if this SDK is reset or gone by the time it runs.

@@ -30,10 +30,12 @@ void SimulatedAnalytics::log_event(std::string_view name) {
     if (!out_) {
         out_ = std::fopen(path_.c_str(), "ae");
         if (!out_)
-            throw std::runtime_error(fmt::format("cannot write analytics file {}: {}", path_.string(), std::strerror(errno)));
+            throw std::runtime_error(
+                fmt::format("cannot write analytics file {}: {}", path_.string(), std::strerror(errno)));
     }
     if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
-        throw std::runtime_error(fmt::format("cannot write analytics file {}: {}", path_.string(), std::strerror(errno)));
+        throw std::runtime_error(
+            fmt::format("cannot write analytics file {}: {}", path_.string(), std::strerror(errno)));
     events_.emplace_back(name);
     journal().add(JournalKind::Analytics, std::string(name));
 }

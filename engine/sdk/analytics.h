@@ -12,7 +12,7 @@
 namespace engine::sdk {
 
 class AnalyticsClient {
-public:
+  public:
     virtual ~AnalyticsClient() = default;
     // Sends an event that has a name and nothing else. Safe from any thread.
     virtual void log_event(std::string_view name) = 0;
@@ -23,7 +23,7 @@ public:
 // throws "simulated analytics failure" and records nothing; an event that cannot be written to
 // the file is not accepted either (the error names the file).
 class SimulatedAnalytics : public AnalyticsClient {
-public:
+  public:
     static constexpr const char* kFileName = "analytics.jsonl";
 
     // The file is created on the first event.
@@ -41,7 +41,7 @@ public:
     void reset();
     const std::filesystem::path& file() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::atomic<bool> fail_{false};
     mutable std::mutex mutex_;

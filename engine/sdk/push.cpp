@@ -115,7 +115,8 @@ void SimulatedPush::reap() {
     std::vector<Worker> finished;
     {
         std::lock_guard lock(workers_mutex_);
-        auto split = std::partition(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.finished->load(); });
+        auto split = std::partition(workers_.begin(), workers_.end(),
+                                    [](const Worker& w) { return !w.finished->load(); });
         std::move(split, workers_.end(), std::back_inserter(finished));
         workers_.erase(split, workers_.end());
     }

@@ -30,7 +30,7 @@ std::string format_push_data(const PushData& data);
 inline constexpr int kPushAvailable = 0;
 
 class PushClient {
-public:
+  public:
     using StatusHandler = std::function<void(int status)>;
     using TokenHandler = std::function<void(const std::string& token)>;
     using MessageHandler = std::function<void(const PushMessage& message)>;
@@ -51,7 +51,7 @@ public:
 // deliver_token and deliver_message raise their event on a worker thread and return once every
 // handler has run. An error escaping a handler is written to the error log.
 class SimulatedPush : public PushClient {
-public:
+  public:
     explicit SimulatedPush(bool deterministic = true);
     ~SimulatedPush() override;
     SimulatedPush(const SimulatedPush&) = delete;
@@ -75,7 +75,7 @@ public:
     // Waits for pending work, then drops handlers and the status.
     void reset();
 
-private:
+  private:
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;

@@ -20,7 +20,7 @@ Application make_app(const char* platform = "desktop") {
 
 // Sets an environment variable for one scope.
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -35,7 +35,7 @@ public:
             ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -74,8 +74,9 @@ TEST(Application, OpenUrlIsJournalledAndFailsOnlyInFailureMode) {
     app.set_opener([](const std::string&) { throw std::runtime_error("no desktop"); });
     app.open_url("https://example.invalid/ok");  // an opener's failure is logged, not raised
 
-    EXPECT_EQ(rs_test::journal_texts(JournalKind::Url, mark),
-              (std::vector<std::string>{"market://details?id=com.example.game", "https://example.invalid/ok"}));
+    EXPECT_EQ(
+        rs_test::journal_texts(JournalKind::Url, mark),
+        (std::vector<std::string>{"market://details?id=com.example.game", "https://example.invalid/ok"}));
     EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=com.example.game"});
     EXPECT_EQ(rs_test::journal_texts(JournalKind::Error, mark).size(), 1u);
 }
@@ -96,7 +97,8 @@ TEST(Application, QuitAndReset) {
 
 TEST(Application, DesktopOpenerTakesOnlyWebAddresses) {
     // Refused before anything is started.
-    for (const char* url : {"market://details?id=x", "file:///etc/passwd", "-h", "https://a b", "javascript:x", ""})
+    for (const char* url :
+         {"market://details?id=x", "file:///etc/passwd", "-h", "https://a b", "javascript:x", ""})
         EXPECT_FALSE(engine::platform::open_with_desktop(url)) << url;
 }
 
@@ -131,8 +133,9 @@ TEST(PluginBridge, EveryUseOffAndroidIsAnError) {
     auto mail = cls.call_static_object("instance");
     ASSERT_TRUE(mail);
     mail.call("sendEmail", {"", "com.example.game", "1.0", "say \"hi\""});
-    EXPECT_EQ(rs_test::journal_texts(JournalKind::Plugin, mark),
-              (std::vector<std::string>{"instance", R"(sendEmail "" "com.example.game" "1.0" "say \"hi\"")"}));
+    EXPECT_EQ(
+        rs_test::journal_texts(JournalKind::Plugin, mark),
+        (std::vector<std::string>{"instance", R"(sendEmail "" "com.example.game" "1.0" "say \"hi\"")"}));
 
     // Handles check again at each use.
     android = false;

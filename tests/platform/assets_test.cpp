@@ -107,12 +107,12 @@ TEST_F(AssetsFixture, MissingFileAnswersAnErrorNamingTheAddress) {
 TEST_F(AssetsFixture, AddressesOutsideTheFolderAreRefusedUnread) {
     AssetFolder assets(root);
     const std::string outside[] = {
-        root.string() + "/../secret.txt",          // a game identifier holding ".."
+        root.string() + "/../secret.txt",  // a game identifier holding ".."
         "file://" + root.string() + "/../secret.txt",
         "../secret.txt",
         (tmp / "secret.txt").string(),
-        root.string() + "/escape/secret.txt",      // through a symbolic link
-        root.string() + "-other/x.txt",            // a sibling whose name starts like the folder
+        root.string() + "/escape/secret.txt",  // through a symbolic link
+        root.string() + "-other/x.txt",        // a sibling whose name starts like the folder
         "/etc/passwd",
     };
     for (const auto& address : outside) {
@@ -191,7 +191,9 @@ TEST(Jpeg, SpritesCoverARectOfTheirTexture) {
 
     EXPECT_NO_THROW(engine::platform::make_sprite(tex, {10, 4, 30, 20}, 0, 1, 1));
     const engine::Rect bad[] = {{0, 0, 41, 24}, {-1, 0, 10, 10}, {35, 0, 10, 10}, {0, 0, 0, 10}};
-    for (const auto& r : bad) EXPECT_THROW(engine::platform::make_sprite(tex, r, 0.5f, 0.5f, 100), std::invalid_argument);
-    EXPECT_THROW(engine::platform::make_sprite(nullptr, {0, 0, 1, 1}, 0.5f, 0.5f, 100), std::invalid_argument);
+    for (const auto& r : bad)
+        EXPECT_THROW(engine::platform::make_sprite(tex, r, 0.5f, 0.5f, 100), std::invalid_argument);
+    EXPECT_THROW(engine::platform::make_sprite(nullptr, {0, 0, 1, 1}, 0.5f, 0.5f, 100),
+                 std::invalid_argument);
     EXPECT_THROW(engine::platform::make_sprite(tex, {0, 0, 1, 1}, 0.5f, 0.5f, 0), std::invalid_argument);
 }

@@ -41,7 +41,8 @@ TEST(PlatformServices, EachEngineHasItsOwnMadeFromItsConfiguration) {
         EXPECT_TRUE(fs::exists(tmp / "data" / "prefs.sqlite"));
 
         // A load answers in the next frame, through the engine's main-thread queue.
-        auto r = engine::platform::urls().load(engine::platform::app().streaming_assets_path() + "/UserContent.txt");
+        auto r = engine::platform::urls().load(engine::platform::app().streaming_assets_path() +
+                                               "/UserContent.txt");
         EXPECT_FALSE(r.done());
         e.frame(1.0 / 60);
         ASSERT_TRUE(r.done());
@@ -113,8 +114,8 @@ TEST(PrefsCommand, SetsGetsListsAndDeletes) {
     rs_test::TempDir tmp;
     const std::string data = (tmp / "data").string();
     auto run = [&](const std::string& args) {
-        std::string cmd = exe.string() + " prefs " + args + " --data '" + data + "' >'" + (tmp / "out").string() +
-                          "' 2>'" + (tmp / "err").string() + "'";
+        std::string cmd = exe.string() + " prefs " + args + " --data '" + data + "' >'" +
+                          (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };

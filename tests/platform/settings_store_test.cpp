@@ -158,16 +158,12 @@ TEST(SettingsStore, ValueTextAndParsing) {
         const char* shown;  // text form of the parsed value
     };
     const Case cases[] = {
-        {PrefType::Int, "42", true, "42"},
-        {PrefType::Int, "-2147483648", true, "-2147483648"},
+        {PrefType::Int, "42", true, "42"},        {PrefType::Int, "-2147483648", true, "-2147483648"},
         {PrefType::Int, "2147483648", false, ""},  // beyond int32
-        {PrefType::Int, "4x", false, ""},
-        {PrefType::Int, "", false, ""},
-        {PrefType::Float, "65.7", true, "65.7"},
-        {PrefType::Float, "5.0", true, "5"},
+        {PrefType::Int, "4x", false, ""},         {PrefType::Int, "", false, ""},
+        {PrefType::Float, "65.7", true, "65.7"},  {PrefType::Float, "5.0", true, "5"},
         {PrefType::Float, "1e60", false, ""},  // beyond float
-        {PrefType::Float, "1.5.2", false, ""},
-        {PrefType::String, "any text", true, "any text"},
+        {PrefType::Float, "1.5.2", false, ""},    {PrefType::String, "any text", true, "any text"},
         {PrefType::String, "", true, ""},
     };
     for (const auto& c : cases) {
@@ -186,13 +182,16 @@ TEST(SettingsStore, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
         std::function<void(const fs::path& dir)> damage;
     };
     const Case cases[] = {
-        {"not a database", [](const fs::path& dir) { rs_test::write_file(dir / "prefs.sqlite", std::string(3000, 'x')); }},
-        {"a folder in its place", [](const fs::path& dir) { fs::create_directories(dir / "prefs.sqlite" / "inner"); }},
+        {"not a database",
+         [](const fs::path& dir) { rs_test::write_file(dir / "prefs.sqlite", std::string(3000, 'x')); }},
+        {"a folder in its place",
+         [](const fs::path& dir) { fs::create_directories(dir / "prefs.sqlite" / "inner"); }},
         {"another program's database",
          [](const fs::path& dir) {
              sqlite3* db = nullptr;
              sqlite3_open((dir / "prefs.sqlite").c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2);", nullptr, nullptr, nullptr);
+             sqlite3_exec(db, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2);", nullptr, nullptr,
+                          nullptr);
              sqlite3_close(db);
          }},
         {"a page overwritten",
@@ -264,9 +263,15 @@ TEST(SettingsStoreCrash, EverySetThatReturnedSurvivesSigkill) {
                 for (int32_t i = 0;; ++i) {
                     std::string key = "k" + std::to_string(i);
                     switch (i % 3) {
-                        case 0: s.set_int(key, i); break;
-                        case 1: s.set_float(key, static_cast<float>(i) + 0.5f); break;
-                        default: s.set_string(key, std::string(static_cast<size_t>(i % 200), 's')); break;
+                        case 0:
+                            s.set_int(key, i);
+                            break;
+                        case 1:
+                            s.set_float(key, static_cast<float>(i) + 0.5f);
+                            break;
+                        default:
+                            s.set_string(key, std::string(static_cast<size_t>(i % 200), 's'));
+                            break;
                     }
                     if (::write(fds[1], &i, sizeof i) != sizeof i) break;
                 }
@@ -294,9 +299,15 @@ TEST(SettingsStoreCrash, EverySetThatReturnedSurvivesSigkill) {
         for (int32_t i : reported) {
             std::string key = "k" + std::to_string(i);
             switch (i % 3) {
-                case 0: ASSERT_EQ(s.get_int(key, -1), i) << key; break;
-                case 1: ASSERT_EQ(s.get_float(key, -1.f), static_cast<float>(i) + 0.5f) << key; break;
-                default: ASSERT_EQ(s.get_string(key, "absent"), std::string(static_cast<size_t>(i % 200), 's')) << key;
+                case 0:
+                    ASSERT_EQ(s.get_int(key, -1), i) << key;
+                    break;
+                case 1:
+                    ASSERT_EQ(s.get_float(key, -1.f), static_cast<float>(i) + 0.5f) << key;
+                    break;
+                default:
+                    ASSERT_EQ(s.get_string(key, "absent"), std::string(static_cast<size_t>(i % 200), 's'))
+                        << key;
             }
         }
     }

@@ -21,7 +21,7 @@ namespace rs_test {
 // Posted work runs only when a test calls frame(), and only once its delay has passed, so a test
 // can see that an answer does not arrive in the frame that asked for it.
 class FakeMain {
-public:
+  public:
     engine::platform::PostFn post() {
         return [this](std::function<void()> fn, double delay) {
             queue_.push_back({now_ + delay, seq_++, std::move(fn), std::this_thread::get_id()});
@@ -31,7 +31,8 @@ public:
     void frame(double dt = 0) {
         now_ += dt;
         std::vector<Item> due;
-        auto split = std::stable_partition(queue_.begin(), queue_.end(), [&](const Item& i) { return i.due > now_; });
+        auto split =
+            std::stable_partition(queue_.begin(), queue_.end(), [&](const Item& i) { return i.due > now_; });
         due.assign(std::make_move_iterator(split), std::make_move_iterator(queue_.end()));
         queue_.erase(split, queue_.end());
         std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });
@@ -40,7 +41,7 @@ public:
     size_t pending() const { return queue_.size(); }
     double now() const { return now_; }
 
-private:
+  private:
     struct Item {
         double due;
         uint64_t seq;
@@ -53,7 +54,7 @@ private:
 };
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "rs-test-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
@@ -68,7 +69,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -47,11 +47,11 @@ TEST_F(AdsFixture, EveryCallIsJournalledOneLineEach) {
     EXPECT_EQ(ads.rate_us_url(), "market://details?id=com.example.game");
     EXPECT_EQ(ads.more_apps_url(), "market://dev?id=roboshift");
     ads.initialise(false);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"initialise True", "load_rewarded 3", "is_rewarded_available 3",
-                                                 "show_rewarded 3", "hide_banner", "show_banner 3",
-                                                 "show_interstitial 3", "show_native 3", "hide_native 3",
-                                                 "show_icon 3", "hide_icon 3", "rate_us_url", "more_apps_url",
-                                                 "initialise False"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{
+                  "initialise True", "load_rewarded 3", "is_rewarded_available 3", "show_rewarded 3",
+                  "hide_banner", "show_banner 3", "show_interstitial 3", "show_native 3", "hide_native 3",
+                  "show_icon 3", "hide_icon 3", "rate_us_url", "more_apps_url", "initialise False"}));
     // The object a native or icon ad is drawn into is kept with the entry.
     for (const auto& e : engine::journal().since(mark))
         if (e.text == "show_native 3") {

@@ -1,9 +1,9 @@
 #include "engine/sdk/analytics.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "tests/platform/test_support.h"
@@ -86,5 +86,6 @@ TEST(Analytics, SafeFromManyThreadsAtOnce) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kEach));
     auto events = a.events();
     ASSERT_EQ(events.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]["event"], events[i]) << "file and record agree";
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]["event"], events[i]) << "file and record agree";
 }

@@ -63,7 +63,8 @@ TEST(Push, TokenAndMessageEventsRunOnAWorkerAndReturnAfterTheHandlers) {
         threads.push_back(std::this_thread::get_id());
     });
     auto msg_id = push.subscribe_message([&](const PushMessage& m) {
-        seen.push_back("from " + m.from + " " + format_push_data(m.data) + (m.notification_opened ? " tapped" : ""));
+        seen.push_back("from " + m.from + " " + format_push_data(m.data) +
+                       (m.notification_opened ? " tapped" : ""));
         threads.push_back(std::this_thread::get_id());
     });
     push.subscribe_message([&](const PushMessage&) { throw std::runtime_error("handler broke"); });
@@ -74,9 +75,11 @@ TEST(Push, TokenAndMessageEventsRunOnAWorkerAndReturnAfterTheHandlers) {
     push.unsubscribe(msg_id);
     push.deliver_message({"sender", {}, false});
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"token tok-1", "from sender {url: https://example.invalid/a, b: 2} tapped"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"token tok-1",
+                                              "from sender {url: https://example.invalid/a, b: 2} tapped"}));
     for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
-    EXPECT_EQ(rs_test::journal_texts(engine::JournalKind::Error, mark).size(), 2u) << "each escaped error is logged";
+    EXPECT_EQ(rs_test::journal_texts(engine::JournalKind::Error, mark).size(), 2u)
+        << "each escaped error is logged";
 }
 
 TEST(Push, MessageDataAsText) {

@@ -76,9 +76,16 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     persistent_->name = "DontDestroyOnLoad";
     auto factories = subsystem_factories();
     std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
-    for (auto& f : factories) {
-        subsystems_.push_back(f.factory(*this));
-        subsystem_names_.push_back(f.name);
+    try {
+        for (auto& f : factories) {
+            subsystems_.push_back(f.factory(*this));
+            subsystem_names_.push_back(f.name);
+        }
+    } catch (...) {
+        // A subsystem that cannot start (an unwritable data folder, say) leaves no engine behind.
+        while (!subsystems_.empty()) subsystems_.pop_back();
+        g_engine = nullptr;
+        throw;
     }
 }
 

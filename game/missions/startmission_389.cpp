@@ -10,7 +10,7 @@ namespace {
 template <class T>
 T& on(engine::GameObject& go) {
     T* c = go.get_component<T>();
-    if (!c) throw engine::MissingReferenceError(go.name + " lacks a " + engine::Registry::get().find(typeid(T))->name);
+    if (!c) throw engine::MissingReferenceError(go.name + " has no " + engine::Registry::get().find(typeid(T))->name);
     return *c;
 }
 

@@ -1,0 +1,10 @@
+#include "game/player/Carflycontroler.h"
+
+namespace game {
+
+RS_REFLECT(Carflycontroler) {
+    r.static_field("car_trans_check", &Carflycontroler::car_trans_check);
+    r.static_field("car_trans_up_check", &Carflycontroler::car_trans_up_check);
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/player/Helicoptercontroler.h"
+
+namespace game {
+
+RS_REFLECT(Helicoptercontroler) {
+    r.static_field("heli_trans_check", &Helicoptercontroler::heli_trans_check);
+    r.static_field("heli_trans_up_check", &Helicoptercontroler::heli_trans_up_check);
+}
+
+}  // namespace game

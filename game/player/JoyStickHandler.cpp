@@ -1,0 +1,76 @@
+#include "game/player/JoyStickHandler.h"
+
+#include "game/player/RoboTransformControler.h"
+#include "game/player/animator_params.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kJoystick = "playerjoystick";
+}
+
+// Also taken here: an event can arrive in the input phase of the frame after the form is
+// activated, before its start has run.
+void JoyStickHandler::awake() { anim = get_component<engine::Animator>(); }
+
+void JoyStickHandler::on_enable() {
+    engine::input::on_joystick_move(*this, [this](const engine::input::JoystickEvent& e) { on_move(e); });
+    engine::input::on_joystick_end(*this, [this](const engine::input::JoystickEvent& e) { on_move_end(e); });
+}
+
+void JoyStickHandler::start() {
+    anim = get_component<engine::Animator>();
+    soundcheck = true;
+}
+
+void JoyStickHandler::update() { keep_bool(*anim, "flymode", RoboTransformControler::flymode); }
+
+void JoyStickHandler::on_disable() { engine::input::unsubscribe(*this); }
+void JoyStickHandler::on_destroy() { engine::input::unsubscribe(*this); }
+
+void JoyStickHandler::on_move(const engine::input::JoystickEvent& e) {
+    if (e.name != kJoystick) return;
+    if (!soundcheck) {
+        audio->clip = footstepsound;
+        audio->loop = true;
+        audio->play();
+        audio->volume = 0.3f;
+        soundcheck = true;
+    }
+    const std::string& form = game_object().name;
+    if (form == "robo") {
+        anim->set_float("horizontal", e.h);
+        anim->set_float("vertical", e.v);
+    } else if (form == "robotleopard") {
+        const bool forward = e.value_v > 0;
+        anim->set_bool("move", forward);
+        anim->set_bool("back", !forward);
+        if (RoboTransformControler::flymode) anim->set_bool("move", false);
+    }
+}
+
+void JoyStickHandler::on_move_end(const engine::input::JoystickEvent& e) {
+    if (e.name != kJoystick) return;
+    if (soundcheck) {
+        audio->clip = nullptr;
+        audio->stop();
+        soundcheck = false;
+    }
+    const std::string& form = game_object().name;
+    if (form == "robo") {
+        anim->set_float("horizontal", e.h);
+        anim->set_float("vertical", e.v);
+    } else if (form == "robotleopard") {
+        anim->set_bool("move", false);
+        anim->set_bool("back", false);
+    }
+}
+
+RS_REFLECT(JoyStickHandler) {
+    r.field("anim", &JoyStickHandler::anim);
+    r.field("footstepsound", &JoyStickHandler::footstepsound);
+    r.field("audio", &JoyStickHandler::audio);
+    r.field("soundcheck", &JoyStickHandler::soundcheck);
+}
+
+}  // namespace game

@@ -1,0 +1,15 @@
+// Keeps its own scene object turned towards `player`.
+#pragma once
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+class Lookat : public engine::Behaviour {
+public:
+    engine::Ref<engine::GameObject> player;
+
+    void update() override;
+};
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/player/PlaneControler.h"
+
+namespace game {
+
+RS_REFLECT(PlaneControler) {
+    r.static_field("plane_trans_check", &PlaneControler::plane_trans_check);
+    r.static_field("plane_trans_up_check", &PlaneControler::plane_trans_up_check);
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/player/Roboflycontroler.h"
+
+namespace game {
+
+RS_REFLECT(Roboflycontroler) {
+    r.static_field("car_trans_check", &Roboflycontroler::car_trans_check);
+    r.static_field("car_trans_up_check", &Roboflycontroler::car_trans_up_check);
+}
+
+}  // namespace game

@@ -1,0 +1,16 @@
+// Spins a wheel model about its local x axis in step with a motorbike controller's speed.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "game/player/standins/MotorbikePhysicsController.h"
+
+namespace game {
+
+class Transformback_Tire : public engine::Behaviour {
+public:
+    engine::Ref<MotorbikePhysicsController> bikeScript;
+
+    void update() override;
+};
+
+}  // namespace game

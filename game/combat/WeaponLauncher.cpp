@@ -1,0 +1,230 @@
+#include "game/combat/WeaponLauncher.h"
+
+#include <cmath>
+
+#include "engine/core/random.h"
+#include "engine/core/text.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+#include "game/combat/DamageBase.h"
+#include "game/combat/camera_view.h"
+#include "game/combat/controls.h"
+#include "game/combat/game_time.h"
+#include "game/player/RoboTransformControler.h"
+
+namespace game {
+
+namespace {
+constexpr float kNoneNearer = 2147483648.f;
+
+template <class T>
+const T& pick(const std::vector<T>& items) {
+    return items.at(engine::random::range(0, static_cast<int32_t>(items.size())));
+}
+}  // namespace
+
+void WeaponLauncher::start() {
+    if (!Owner) Owner = &transform().root().game_object();
+    if (!audio) {
+        audio = get_component<engine::AudioSource>();
+        if (!audio) audio = game_object().add_component<engine::AudioSource>();
+    }
+}
+
+void WeaponLauncher::update() {
+    const float dt = engine::time::delta();
+    if (TorqueObject) {
+        TorqueObject->transform().rotate(torqueTemp * dt);
+        torqueTemp = engine::lerp(torqueTemp, engine::Vec3::zero(), dt);
+    }
+    if (Seeker) seek();
+    keep_or_lose_lock();
+    reload();
+}
+
+void WeaponLauncher::on_gui() {
+    if (!Seeker) return;
+    if (engine::GameObject* locked = target.get()) draw_marker(*locked, true);
+    // The locked target is drawn a second time here, as lockable.
+    for (const std::string& tag : TargetTag)
+        for (engine::GameObject* object : engine::find_objects_with_tag(tag)) {
+            const Aim a = aim_at(*object);
+            if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*object, false);
+        }
+}
+
+// Ammunition is checked before the interval, so with InfinityAmmo every shot leaves Ammo at 0 and
+// the next frame starts a reload while shooting goes on.
+void WeaponLauncher::Shoot() {
+    if (InfinityAmmo)
+        Ammo = 1;
+    else if (Ammo < 1)
+        return;
+    if (!past(static_cast<double>(nextFireTime) + FireRate)) return;
+    nextFireTime = static_cast<float>(game_now());
+    torqueTemp = TorqueSpeedAxis;
+    Ammo -= 1;
+
+    engine::Vec3 position = transform().position();
+    engine::Quat rotation = transform().rotation();
+    if (!MissileOuter.empty()) {
+        const engine::Transform& point = *MissileOuter.at(currentOuter);
+        position = point.position();
+        rotation = point.rotation();
+        currentOuter = currentOuter + 1 >= static_cast<int32_t>(MissileOuter.size()) ? 0 : currentOuter + 1;
+    }
+
+    if (Muzzle) {
+        controls_controller().onfirewithweaponsystem();
+        engine::GameObject& flash = engine::instantiate(*Muzzle, position, rotation);
+        flash.transform().set_parent(&transform());
+        engine::destroy(&flash, MuzzleLifeTime);
+        // The point after the one just used: the index has already moved on.
+        if (!MissileOuter.empty()) flash.transform().set_parent(MissileOuter.at(currentOuter).get());
+    }
+
+    for (int32_t i = 0; i < NumBullet; ++i) {
+        if (!Missile) continue;
+        const engine::Vec3 deviation{engine::random::range(-Spread, Spread), engine::random::range(-Spread, Spread),
+                                     engine::random::range(-Spread, Spread)};
+        const engine::Vec3 direction = transform().forward() + deviation / 100;  // not normalised
+        controls_controller().onfirewithweaponsystem();
+        engine::GameObject& shot = engine::instantiate(*Missile, position, rotation);
+        if (auto* damage = shot.get_component<DamageBase>()) damage->Owner = Owner;
+        if (auto* mover = shot.get_component<WeaponBase>()) {
+            mover->Owner = Owner;
+            mover->Target = target;
+        }
+        shot.transform().set_rotation(engine::Quat::look_rotation(direction));
+        if (RigidbodyProjectile)
+            if (auto* body = shot.get_component<engine::Rigidbody>()) {
+                if (Owner)
+                    if (auto* owner_body = Owner->get_component<engine::Rigidbody>())
+                        body->set_velocity(owner_body->velocity());
+                body->add_force(direction * ForceShoot);
+            }
+    }
+
+    if (Shell) {
+        const engine::Transform& outer = ShellOuter.empty() ? transform() : *ShellOuter.at(currentOuter);
+        engine::GameObject& shell = engine::instantiate(*Shell, outer.position(), engine::random::rotation());
+        engine::destroy(&shell, ShellLifeTime);
+        if (auto* body = shell.get_component<engine::Rigidbody>())
+            body->add_force(outer.forward() * static_cast<float>(ShellOutForce));
+    }
+
+    if (!SoundGun.empty() && audio) audio->play_one_shot(pick(SoundGun));
+    nextFireTime += FireRate;
+}
+
+void WeaponLauncher::Unlock() {
+    timetolockcount = static_cast<float>(game_now());
+    target = nullptr;
+}
+
+WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object) const {
+    const engine::Vec3 to = object.transform().position() - transform().position();
+    return {engine::dot(to.normalized(), transform().forward()), to.magnitude()};
+}
+
+// The nearest qualifying object, once TimeToLock has passed since the last unlock.
+void WeaponLauncher::seek() {
+    float nearest = kNoneNearer;
+    const bool wait_over = past(static_cast<double>(timetolockcount) + TimeToLock);
+    for (const std::string& tag : TargetTag)
+        for (engine::GameObject* object : engine::find_objects_with_tag(tag)) {
+            const Aim a = aim_at(*object);
+            if (a.cosine >= AimDirection && a.distance < nearest && a.distance < DistanceLock && wait_over) {
+                target = object;
+                nearest = a.distance;
+            }
+        }
+}
+
+void WeaponLauncher::keep_or_lose_lock() {
+    engine::GameObject* locked = target.get();
+    if (!locked) return;
+    const Aim a = aim_at(*locked);
+    if (a.distance > DistanceLock || !(a.cosine > AimDirection)) Unlock();
+}
+
+void WeaponLauncher::reload() {
+    if (!Reloading) {
+        if (Ammo > 0) return;
+        Unlock();
+        Reloading = true;
+        reloadTimeTemp = static_cast<float>(game_now());
+        if (SoundReloading && audio) audio->play_one_shot(SoundReloading);
+        return;
+    }
+    ReloadingProcess = static_cast<float>((ReloadTime + static_cast<double>(reloadTimeTemp) - game_now()) / ReloadTime);
+    if (reached(static_cast<double>(reloadTimeTemp) + ReloadTime)) {
+        Reloading = false;
+        if (SoundReloaded && audio) audio->play_one_shot(SoundReloaded);
+        Ammo = AmmoMax;
+    }
+}
+
+void WeaponLauncher::draw_marker(engine::GameObject& object, bool locked) const {
+    if (!ShowHUD) return;
+    const engine::Camera* camera = main_camera();
+    if (!camera) return;
+    const engine::Vec3 at = object.transform().position();
+    const engine::Vec3 from_camera = (at - camera->transform().position()).normalized();
+    if (engine::dot(from_camera, camera->transform().forward()) <= 0.5f) return;
+    const ScreenPoint p = world_to_screen(*camera, at);
+    const float screen_h = static_cast<float>(engine::gui::screen_height());
+    const float distance = engine::distance(at, transform().position());
+    if (const auto& texture = locked ? TargetLockedTexture : TargetLockOnTexture) {
+        const int half_w = texture->width / 2, half_h = texture->height / 2;
+        engine::gui::draw_texture({p.x - static_cast<float>(half_w), screen_h - p.y - static_cast<float>(half_h),
+                                   static_cast<float>(texture->width), static_cast<float>(texture->height)},
+                                  texture);
+    }
+    if (locked)
+        engine::gui::label({p.x + 40, screen_h - p.y, 200, 30},
+                           object.name + " " + engine::to_text(std::floor(distance)) + "m.");
+}
+
+RS_REFLECT(WeaponLauncher) {
+    r.base<WeaponBase>();
+    r.field("MissileOuter", &WeaponLauncher::MissileOuter);
+    r.field("Missile", &WeaponLauncher::Missile);
+    r.field("FireRate", &WeaponLauncher::FireRate);
+    r.field("Spread", &WeaponLauncher::Spread);
+    r.field("ForceShoot", &WeaponLauncher::ForceShoot);
+    r.field("NumBullet", &WeaponLauncher::NumBullet);
+    r.field("Ammo", &WeaponLauncher::Ammo);
+    r.field("AmmoMax", &WeaponLauncher::AmmoMax);
+    r.field("InfinityAmmo", &WeaponLauncher::InfinityAmmo);
+    r.field("ReloadTime", &WeaponLauncher::ReloadTime);
+    r.field("ShowHUD", &WeaponLauncher::ShowHUD);
+    r.field("TargetLockOnTexture", &WeaponLauncher::TargetLockOnTexture);
+    r.field("TargetLockedTexture", &WeaponLauncher::TargetLockedTexture);
+    r.field("DistanceLock", &WeaponLauncher::DistanceLock);
+    r.field("TimeToLock", &WeaponLauncher::TimeToLock);
+    r.field("AimDirection", &WeaponLauncher::AimDirection);
+    r.field("Seeker", &WeaponLauncher::Seeker);
+    r.field("Shell", &WeaponLauncher::Shell);
+    r.field("ShellLifeTime", &WeaponLauncher::ShellLifeTime);
+    r.field("ShellOuter", &WeaponLauncher::ShellOuter);
+    r.field("ShellOutForce", &WeaponLauncher::ShellOutForce);
+    r.field("Muzzle", &WeaponLauncher::Muzzle);
+    r.field("MuzzleLifeTime", &WeaponLauncher::MuzzleLifeTime);
+    r.field("SoundGun", &WeaponLauncher::SoundGun);
+    r.field("SoundReloading", &WeaponLauncher::SoundReloading);
+    r.field("SoundReloaded", &WeaponLauncher::SoundReloaded);
+    r.field("timetolockcount", &WeaponLauncher::timetolockcount);
+    r.field("nextFireTime", &WeaponLauncher::nextFireTime);
+    r.field("target", &WeaponLauncher::target);
+    r.field("torqueTemp", &WeaponLauncher::torqueTemp);
+    r.field("reloadTimeTemp", &WeaponLauncher::reloadTimeTemp);
+    r.field("audio", &WeaponLauncher::audio);
+    r.field("Reloading", &WeaponLauncher::Reloading);
+    r.field("ReloadingProcess", &WeaponLauncher::ReloadingProcess);
+    r.field("currentOuter", &WeaponLauncher::currentOuter);
+    r.op("Shoot", &WeaponLauncher::Shoot);
+    r.op("Unlock", &WeaponLauncher::Unlock);
+}
+
+}  // namespace game

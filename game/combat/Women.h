@@ -1,0 +1,15 @@
+// A figure that throws a striking "Bullet" upward.
+#pragma once
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+class Women : public engine::Behaviour {
+public:
+    float forceApplied = 50;  // upward force on the bullet
+
+    void on_collision_enter(const engine::Collision& collision) override;
+};
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#include "game/combat/camera_view.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+engine::Camera* main_camera() {
+    for (engine::GameObject* go : engine::find_objects_with_tag("MainCamera"))
+        for (auto* cam : go->get_components<engine::Camera>())
+            if (cam->enabled()) return cam;
+    return nullptr;
+}
+
+float orthographic_size(const engine::Camera& camera) {
+    if (const auto* f = camera.class_info().field("orthographic_size")) {
+        engine::Value v = f->get(camera);
+        if (v.is<float>()) return v.as<float>();
+    }
+    return 5;
+}
+
+ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world) {
+    const engine::Transform& t = camera.transform();
+    engine::Vec3 local = t.rotation().inverse() * (world - t.position());
+    const float w = static_cast<float>(engine::gui::screen_width());
+    const float h = static_cast<float>(engine::gui::screen_height());
+    const float half_height = std::tan(camera.field_of_view * 0.5f * engine::kDeg2Rad);
+    const float half_width = half_height * w / h;
+    ScreenPoint p;
+    p.depth = local.z;
+    if (std::fabs(local.z) < 1e-6f) return p;
+    p.x = (local.x / (local.z * half_width) + 1) * 0.5f * w;
+    p.y = (local.y / (local.z * half_height) + 1) * 0.5f * h;
+    return p;
+}
+
+}  // namespace game

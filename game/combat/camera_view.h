@@ -1,0 +1,24 @@
+// What the game needs of a camera beyond the engine's Camera component: the main camera, its
+// orthographic size and the projection of a world point to the screen (pixels, origin at the
+// bottom left, as the immediate-mode pass's callers expect to flip it themselves).
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+// The first enabled Camera on an active object tagged "MainCamera", or null.
+engine::Camera* main_camera();
+
+// The camera's "orthographic_size" when the engine reflects one, else the common default of 5.
+float orthographic_size(const engine::Camera& camera);
+
+struct ScreenPoint {
+    float x = 0, y = 0;
+    float depth = 0;  // along the camera's forward axis; not in front when <= 0
+};
+// Perspective projection with the camera's vertical field of view onto the gui screen size.
+ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world);
+
+}  // namespace game

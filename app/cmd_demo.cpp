@@ -1,0 +1,72 @@
+// `roboshift demo`: plays scenarios/demo.scn headless and tells a person what happens.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command.h"
+#include "engine/scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Printer : public scenario::Narrator {
+public:
+    void line(double real_time, const std::string& text) override {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%.1fs] ", real_time);
+        std::cout << stamp << text << "\n" << std::flush;
+        last_ = real_time;
+    }
+    double last() const { return last_; }
+
+private:
+    double last_ = 0;
+};
+
+// Whether any scene build.json lists has its file in `dir`.
+bool has_loadable_scene(const fs::path& dir) {
+    std::ifstream in(dir / "build.json");
+    if (!in) return false;
+    try {
+        auto j = nlohmann::json::parse(in);
+        for (auto& s : (j.is_object() ? j.at("scenes") : j))
+            if (fs::exists(dir / (s.get<std::string>() + ".json"))) return true;
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& common) {
+    auto file = std::make_shared<std::string>();
+    auto* cmd = root.add_subcommand("demo", "Play the built-in demo session headless and narrate it");
+    app::add_common_options(*cmd, common);
+    cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")->check(CLI::ExistingFile);
+    cmd->callback([file, &common] {
+        scenario::Options o;
+        o.scenes_dir = app::scenes_dir(common);
+        // Until the game's scenes exist, the runner's own test scenes stand in.
+        if (common.scenes_dir.empty() && !has_loadable_scene(o.scenes_dir))
+            o.scenes_dir = app::source_dir() + "/tests/data/scenes";
+        o.assets_dir = app::assets_dir(common);
+        o.data_dir = common.fresh ? std::string() : common.data_dir;
+        o.platform = common.platform;
+        o.fps = common.fps;
+        o.seed = common.seed;
+        std::string path = file->empty() ? app::source_dir() + "/scenarios/demo.scn" : *file;
+        Printer printer;
+        scenario::Outcome r = scenario::run_file(path, o, &printer);
+        if (r.passed) {
+            printer.line(printer.last(), "The demo has reached its end.");
+            throw app::ExitStatus{0};
+        }
+        std::cout << "The demo stopped at " << r.name << (r.line ? ":" + std::to_string(r.line) : "") << ": "
+                  << r.message << "\n";
+        throw app::ExitStatus{1};
+    });
+});

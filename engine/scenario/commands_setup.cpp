@@ -1,0 +1,142 @@
+// Setup and time: configuration, scene loads, frames and waits, the journal mark, presets,
+// remembered values, and the demo's narration.
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/random.h"
+#include "engine/core/scene_loader.h"
+#include "engine/core/text.h"
+#include "engine/scenario/runner.h"
+
+namespace scenario {
+namespace {
+
+float num(const std::string& w) {
+    float f = 0;
+    engine::parse_float(w, f);
+    return f;
+}
+int32_t whole(const std::string& w) {
+    int32_t i = 0;
+    engine::parse_int(w, i);
+    return i;
+}
+
+void positive_fps(const std::vector<std::string>& a) {
+    if (whole(a[0]) < 1 || whole(a[0]) > 10000) throw ParseError(a[0], "expected frames per second from 1 to 10000");
+}
+void not_negative(const std::vector<std::string>& a) {
+    if (a[0][0] != '@' && num(a[0]) < 0) throw ParseError(a[0], "expected seconds, 0 or more");
+}
+
+void exec_fps(Runner& r, const Command& c) { r.set_fps(whole(c.args[0])); }
+
+void exec_seed(Runner& r, const Command& c) {
+    int32_t s = whole(c.args[0]);
+    r.config().seed = static_cast<uint64_t>(s);
+    engine::random::seed(static_cast<uint64_t>(s));
+}
+
+void exec_scenes(Runner& r, const Command& c) {
+    if (r.started()) throw Failure("scenes must come before the first command that starts the game");
+    std::filesystem::path p = r.word(c, 0);
+    if (p.is_relative()) p = std::filesystem::path(r.base_dir()) / p;
+    r.config().scenes_dir = p.lexically_normal().string();
+}
+
+void exec_static_set(Runner& r, const Command& c) {
+    Member m = split_member(c.args[0]);
+    const engine::ClassInfo& ci = class_named(m.cls);
+    const engine::StaticFieldInfo* s = ci.static_field(m.name);
+    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"");
+    engine::Value v = convert(r.word(c, 1), s->type, r.context());
+    try {
+        s->set(v);
+    } catch (const std::exception& e) {
+        throw Failure("cannot set " + c.args[0] + ": " + e.what());
+    }
+}
+
+void exec_load(Runner& r, const Command& c) {
+    std::string w = r.word(c, 0);
+    int32_t index;
+    std::string target = engine::parse_int(w, index) && index >= 0 ? "#" + w : w;
+    try {
+        r.eng().load_now(target);
+    } catch (const engine::SceneLoadError& e) {
+        std::string all;
+        for (auto& p : e.problems) all += (all.empty() ? "" : "; ") + p;
+        throw Failure("cannot load scene " + w + ": " + all);
+    } catch (const std::out_of_range& e) {
+        throw Failure("cannot load scene " + w + ": " + e.what());
+    }
+    r.frames(1);
+}
+
+void exec_frames(Runner& r, const Command& c) { r.frames(whole(c.args[0])); }
+
+void exec_wait(Runner& r, const Command& c) {
+    r.frames(static_cast<int64_t>(std::llround(static_cast<double>(num(r.word(c, 0))) * r.fps())));
+}
+
+void exec_wait_game(Runner& r, const Command& c) { r.wait_game(num(r.word(c, 0))); }
+
+void exec_mark(Runner& r, const Command&) { r.mark(); }
+void exec_allow(Runner& r, const Command&) { r.allow_errors(); }
+
+void exec_timescale(Runner& r, const Command& c) {
+    r.eng().time().time_scale = std::max(0.f, num(r.word(c, 0)));
+}
+
+void exec_preset(Runner& r, const Command& c) {
+    Member m = split_member(c.args[0]);
+    const engine::FieldInfo& f = field_of(class_named(m.cls), m.name);
+    r.eng().preset(m.cls, m.name, convert(r.word(c, 1), f.type, r.context()));
+}
+
+void exec_random_next(Runner& r, const Command& c) {
+    r.eng();  // a new engine reseeds, which would drop the queue
+    std::vector<double> values;
+    for (size_t i = 0; i < c.args.size(); ++i) values.push_back(num(r.word(c, i)));
+    engine::random::queue(std::move(values));
+}
+
+void check_remember(const std::vector<std::string>& a) {
+    if (!is_identifier(a.at(0))) throw ParseError(a[0], "expected a name (letters, digits, _)");
+}
+
+void exec_remember(Runner& r, const Command& c) {
+    Member m = split_member(c.args[2]);
+    engine::Component& comp = component_on(r.object(r.word(c, 1)), m.cls);
+    r.remember(c.args[0], read_field(comp, field_of(comp.class_info(), m.name), m.index, nullptr));
+}
+
+void exec_say(Runner& r, const Command& c) { r.narrate(r.word(c, 0)); }
+void exec_watch(Runner& r, const Command& c) {
+    if (r.narrator()) r.watch(r.word(c, 0), r.word(c, 1));
+}
+
+}  // namespace
+
+void add_setup_commands(std::vector<CommandSpec>& t) {
+    t.push_back({"fps", "count", exec_fps, positive_fps});
+    t.push_back({"seed", "count", exec_seed, nullptr});
+    t.push_back({"scenes", "word", exec_scenes, nullptr});
+    t.push_back({"static set", "member word", exec_static_set, nullptr});
+    t.push_back({"load", "word", exec_load, nullptr});
+    t.push_back({"frames", "count", exec_frames, nullptr});
+    t.push_back({"wait", "num", exec_wait, not_negative});
+    t.push_back({"wait-game", "num", exec_wait_game, not_negative});
+    t.push_back({"mark", "", exec_mark, nullptr});
+    t.push_back({"allow", "errors", exec_allow, nullptr});
+    t.push_back({"timescale", "num", exec_timescale, nullptr});
+    t.push_back({"preset", "dotted word", exec_preset, nullptr});
+    t.push_back({"random next", "+", exec_random_next, [](const std::vector<std::string>& a) {
+                     for (auto& w : a) check_word("num", w);
+                 }});
+    t.push_back({"remember", "word path member", exec_remember, check_remember});
+    t.push_back({"say", "word", exec_say, nullptr});
+    t.push_back({"watch", "path word", exec_watch, nullptr});
+}
+
+}  // namespace scenario

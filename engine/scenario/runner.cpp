@@ -1,0 +1,347 @@
+#include "engine/scenario/runner.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/assets.h"
+#include "engine/core/random.h"
+#include "engine/core/text.h"
+#include "engine/input/input.h"
+#include "engine/scenario/services.h"
+
+namespace scenario {
+
+namespace fs = std::filesystem;
+
+void not_available(const std::string& command) { throw Failure(command + " is not available yet"); }
+
+Runner::Runner(const Options& options, std::string base_dir, Narrator* narrator)
+    : options_(options), base_dir_(std::move(base_dir)), narrator_(narrator), fps_(options.fps) {
+    config_.scenes_dir = options.scenes_dir;
+    config_.assets_dir = options.assets_dir;
+    config_.data_dir = options.data_dir;
+    config_.platform = options.platform;
+    config_.seed = options.seed;
+    config_.fps = options.fps;
+    config_.deterministic = true;
+}
+
+Runner::~Runner() {
+    engine_.reset();
+    if (!owned_data_dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(owned_data_dir_, ec);
+    }
+}
+
+engine::Engine& Runner::eng() {
+    if (!engine_) {
+        if (config_.data_dir.empty()) {
+            std::string tmpl = (fs::temp_directory_path() / "roboshift-run-XXXXXX").string();
+            if (!::mkdtemp(tmpl.data())) throw Failure("cannot make a fresh data folder");
+            owned_data_dir_ = tmpl;
+            config_.data_dir = tmpl;
+        } else {
+            fs::create_directories(config_.data_dir);
+        }
+        config_.fps = fps_;
+        engine_ = std::make_unique<engine::Engine>(config_);
+        errors_seen_ = engine_->escaped_errors();
+    }
+    return *engine_;
+}
+
+std::string Runner::assets_path() const {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(config_.assets_dir.empty() ? "." : config_.assets_dir), ec);
+    std::string s = p.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string Runner::word(const Command& c, size_t i) const {
+    const std::string& w = c.args.at(i);
+    static const std::string key = "${assets}";
+    size_t p = w.find(key);
+    if (p == std::string::npos) return w;
+    std::string out = w;
+    std::string path = assets_path();
+    for (; p != std::string::npos; p = out.find(key, p + path.size())) out.replace(p, key.size(), path);
+    return out;
+}
+
+void Runner::run(const std::vector<Command>& commands) {
+    for (const Command& c : commands) {
+        line_ = c.line;
+        c.spec->exec(*this, c);
+        if (engine_) {
+            check_errors();
+            if (options_.trace || narrator_) poll_journal();
+            if (narrator_) poll_watches();
+        }
+    }
+    flush_trace();
+}
+
+// Time --------------------------------------------------------------------------------------------
+
+void Runner::frames(int64_t n) {
+    engine::Engine& e = eng();
+    const double dt = 1.0 / fps_;
+    for (int64_t i = 0; i < n; ++i) {
+        e.frame(dt);
+        after_frame();
+    }
+}
+
+void Runner::wait_game(double seconds) {
+    engine::Engine& e = eng();
+    const double dt = 1.0 / fps_;
+    const double target = e.time().time + seconds;
+    double still = 0;  // real seconds without game time moving
+    while (e.time().time < target - 1e-6) {
+        double before = e.time().time;
+        e.frame(dt);
+        after_frame();
+        if (e.time().time > before) {
+            still = 0;
+        } else if ((still += dt) >= 60 - 1e-9) {
+            throw Failure("wait-game " + engine::to_text(seconds) +
+                          ": game time stood still for 60 s of real time (the time scale is " +
+                          engine::to_text(e.time().time_scale) + "), " +
+                          engine::to_text(target - e.time().time) + " s short");
+        }
+    }
+}
+
+void Runner::after_frame() {
+    check_errors();
+    if (options_.trace || narrator_) poll_journal();
+    if (narrator_) poll_watches();
+}
+
+void Runner::check_errors() {
+    uint64_t n = engine_->escaped_errors();
+    if (n == errors_seen_) {
+        error_scan_ = engine::journal().size();
+        return;
+    }
+    errors_seen_ = n;
+    auto entries = engine::journal().since(error_scan_);
+    error_scan_ += entries.size();
+    if (allow_errors_) return;
+    std::string line;
+    for (auto& en : entries)
+        if (en.kind == engine::JournalKind::Error && en.text.rfind("Error in ", 0) == 0) {
+            line = en.text;
+            break;
+        }
+    if (line.empty())
+        for (auto& en : entries)
+            if (en.kind == engine::JournalKind::Error) line = en.text;
+    throw Failure("an error escaped a callback: " + (line.empty() ? std::string("(no error-log line)") : line));
+}
+
+// Values, paths, journal ----------------------------------------------------------------------------
+
+Context Runner::context(bool for_compare) {
+    return Context{[this]() -> engine::Engine& { return eng(); },
+                   [this](const std::string& name) -> const engine::Value* {
+                       auto it = remembered_.find(name);
+                       return it == remembered_.end() ? nullptr : &it->second;
+                   },
+                   for_compare};
+}
+
+engine::GameObject& Runner::object(const std::string& path) { return resolve_object(eng(), path, context().recall); }
+Resolved Runner::operand(const std::string& path) { return resolve_operand(eng(), path, context().recall); }
+
+void Runner::mark() { mark_ = engine::journal().size(); }
+std::vector<engine::JournalEntry> Runner::since_mark() const { return engine::journal().since(mark_); }
+
+// Trace and narration ---------------------------------------------------------------------------------
+
+namespace {
+const char* kind_name(engine::JournalKind k) {
+    using K = engine::JournalKind;
+    switch (k) {
+        case K::Log: return "log";
+        case K::Error: return "error";
+        case K::Analytics: return "analytics";
+        case K::AdCall: return "ad";
+        case K::Url: return "url";
+        case K::Sound: return "sound";
+        case K::Play: return "play";
+        case K::Plugin: return "plugin";
+        case K::Animator: return "animator";
+        case K::Trigger: return "trigger";
+        case K::Spawn: return "spawn";
+        case K::Click: return "click";
+        case K::Scene: return "scene";
+    }
+    return "?";
+}
+}  // namespace
+
+void Runner::poll_journal() {
+    size_t n = engine::journal().size();
+    if (n == journal_seen_) return;
+    auto entries = engine::journal().since(journal_seen_);
+    journal_seen_ += entries.size();
+    for (auto& e : entries) {
+        if (options_.trace) {
+            if (!trace_pending_.empty() && e.frame != trace_frame_) flush_trace();
+            trace_frame_ = e.frame;
+            trace_pending_.push_back(e);
+        }
+        if (!narrator_) continue;
+        if (e.kind == engine::JournalKind::Scene) narrate("Scene " + e.text + " loaded");
+        if (e.kind == engine::JournalKind::Click) narrate("Pressed " + e.text);
+        if (e.kind == engine::JournalKind::Error) narrate("Error: " + e.text);
+    }
+}
+
+void Runner::flush_trace() {
+    if (trace_pending_.empty()) return;
+    // Entries are read between frames, so the time now is the end of the frame they belong to.
+    nlohmann::ordered_json line;
+    line["frame"] = trace_frame_;
+    line["real"] = engine_ ? engine_->time().real_time : 0.0;
+    line["game"] = engine_ ? engine_->time().time : 0.0;
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    for (auto& e : trace_pending_) events.push_back({{"kind", kind_name(e.kind)}, {"text", e.text}});
+    line["events"] = std::move(events);
+    trace_ += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    trace_pending_.clear();
+}
+
+std::string Runner::take_trace() {
+    flush_trace();
+    return std::move(trace_);
+}
+
+void Runner::narrate(const std::string& text) {
+    if (narrator_) narrator_->line(engine_ ? engine_->time().real_time : 0.0, text);
+}
+
+void Runner::watch(const std::string& path, const std::string& label) {
+    watches_.push_back({path, label, std::nullopt});
+    if (engine_) poll_watches();
+}
+
+void Runner::poll_watches() {
+    for (Watch& w : watches_) {
+        std::optional<std::string> now;
+        try {
+            engine::GameObject& go = object(w.path);
+            if (auto* t = go.get_component("Text")) {
+                now = engine::describe(t->class_info().field("text")->get(*t));
+                if (now->size() >= 2) *now = now->substr(1, now->size() - 2);
+            } else {
+                now = go.active_in_hierarchy() ? "shown" : "hidden";
+            }
+        } catch (const std::exception&) {
+        }
+        if (now && now != w.last) narrate(w.label + ": " + *now);
+        w.last = now;
+    }
+}
+
+// Entry points --------------------------------------------------------------------------------------
+
+namespace {
+
+// The process state a new start of the application would not have.
+void reset_process() {
+    engine::Registry::get().reset_statics();
+    engine::journal().clear();
+    engine::random::seed(1);
+    engine::input::reset();
+    engine::assets::clear();
+    reset_process_services();
+}
+
+struct QuietLogs {
+    QuietLogs() {
+        engine::log::set_sink([](engine::log::Level, std::string_view) {});
+    }
+    ~QuietLogs() { engine::log::set_sink(nullptr); }
+};
+
+}  // namespace
+
+Outcome run_text(const std::string& name, const std::string& text, const Options& options,
+                 const std::string& base_dir, Narrator* narrator) {
+    // Steady time is read for the report only; the run itself never looks at a clock.
+    auto started = std::chrono::steady_clock::now();
+    Outcome o;
+    o.name = name;
+    std::vector<Command> commands;
+    try {
+        commands = parse_script(text);
+    } catch (const ScriptError& e) {
+        o.line = e.line;
+        o.message = e.what();
+        return o;
+    }
+    reset_process();
+    engine::random::seed(options.seed);
+    QuietLogs quiet;
+    {
+        Runner r(options, base_dir, narrator);
+        try {
+            r.run(commands);
+            o.passed = true;
+        } catch (const Failure& f) {
+            o.line = r.line();
+            o.message = f.what();
+        } catch (const std::exception& e) {
+            o.line = r.line();
+            o.message = e.what();
+        }
+        o.trace = r.take_trace();
+        if (!o.trace.empty()) {
+            // Each line names its scenario, so traces of a suite can be told apart.
+            std::string named;
+            std::istringstream in(o.trace);
+            std::string l;
+            std::string prefix = "{\"scenario\":" + nlohmann::json(name).dump() + ",";
+            while (std::getline(in, l)) named += prefix + l.substr(1) + "\n";
+            o.trace = std::move(named);
+        }
+    }
+    reset_process();
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return o;
+}
+
+Outcome run_file(const std::string& path, const Options& options, Narrator* narrator) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Outcome o;
+        o.name = path;
+        o.message = "cannot read the file";
+        return o;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string base = fs::path(path).parent_path().string();
+    return run_text(path, s.str(), options, base.empty() ? "." : base, narrator);
+}
+
+std::string check_syntax(const std::string& text) {
+    try {
+        parse_script(text);
+    } catch (const ScriptError& e) {
+        return std::to_string(e.line) + ": " + e.what();
+    }
+    return {};
+}
+
+}  // namespace scenario

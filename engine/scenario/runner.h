@@ -1,0 +1,107 @@
+// One scenario's run: its engine, made when the first command needs it, the frames, the journal
+// mark, remembered values, and the checks made after every command and every frame.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/scenario/scenario.h"
+#include "engine/scenario/script.h"
+#include "engine/scenario/values.h"
+
+namespace scenario {
+
+class Runner {
+public:
+    Runner(const Options& options, std::string base_dir, Narrator* narrator);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Runs the commands; throws Failure (with line()) for the first one that does not hold.
+    void run(const std::vector<Command>& commands);
+    int line() const { return line_; }
+    std::string take_trace();
+
+    // The engine, made on first use from the configuration so far.
+    engine::Engine& eng();
+    bool started() const { return engine_ != nullptr; }
+
+    // Configuration that takes effect when the engine is made (or at once where it can).
+    engine::EngineConfig& config() { return config_; }
+    void set_fps(int fps) { fps_ = fps; }
+    int fps() const { return fps_; }
+    const std::string& base_dir() const { return base_dir_; }
+    std::string assets_path() const;
+
+    // Time.
+    void frames(int64_t n);
+    void wait_game(double seconds);
+
+    // Words: ${assets} expanded.
+    std::string word(const Command& c, size_t i) const;
+    size_t words(const Command& c) const { return c.args.size(); }
+
+    // Values and paths.
+    Context context(bool for_compare = false);
+    engine::GameObject& object(const std::string& path);
+    Resolved operand(const std::string& path);
+    void remember(const std::string& name, engine::Value v) { remembered_[name] = std::move(v); }
+
+    // The journal since the mark.
+    void mark();
+    std::vector<engine::JournalEntry> since_mark() const;
+
+    void allow_errors() { allow_errors_ = true; }
+
+    // The demo's voice: `say`, `watch`, and what the runner sees happen.
+    Narrator* narrator() const { return narrator_; }
+    void narrate(const std::string& text);
+    void watch(const std::string& path, const std::string& label);
+
+    // Where the first escaped error of this command was seen, checked after commands and frames.
+    void check_errors();
+
+private:
+    void after_frame();
+    void poll_journal();
+    void flush_trace();
+    void poll_watches();
+
+    Options options_;
+    std::string base_dir_;
+    Narrator* narrator_;
+    engine::EngineConfig config_;
+    int fps_;
+    std::string owned_data_dir_;
+    std::unique_ptr<engine::Engine> engine_;
+    int line_ = 0;
+
+    size_t mark_ = 0;
+    bool allow_errors_ = false;
+    uint64_t errors_seen_ = 0;
+    size_t error_scan_ = 0;  // journal index up to which error lines were looked at
+    std::map<std::string, engine::Value> remembered_;
+
+    // Trace and narration read the journal as it grows.
+    size_t journal_seen_ = 0;
+    uint64_t trace_frame_ = 0;
+    std::vector<engine::JournalEntry> trace_pending_;
+    std::string trace_;
+
+    struct Watch {
+        std::string path, label;
+        std::optional<std::string> last;
+    };
+    std::vector<Watch> watches_;
+};
+
+// Runs `fn` when platform services are part of the build; otherwise fails with
+// "<command> is not available yet".
+[[noreturn]] void not_available(const std::string& command);
+
+}  // namespace scenario

@@ -1,0 +1,66 @@
+// Play-test scenarios: a small command language that drives a headless engine frame by frame and
+// checks what the game did. docs/scenarios.md describes the language and the runner's choices.
+//
+//   scenario::Options o;
+//   o.scenes_dir = "scenes";
+//   scenario::Outcome r = scenario::run_file("scenarios/menu.scn", o);
+//   if (!r.passed) std::cout << r.name << ":" << r.line << ": " << r.message << "\n";
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+struct Options {
+    std::string scenes_dir;
+    std::string assets_dir;
+    std::string data_dir;  // empty: a fresh temporary folder for each scenario, removed afterwards
+    std::string platform = "desktop";
+    int fps = 60;
+    uint64_t seed = 1;
+    bool trace = false;  // collect Outcome::trace
+};
+
+struct Outcome {
+    std::string name;  // the scenario's file as given
+    bool passed = false;
+    int line = 0;  // of the failing command; 0 when the file itself could not be run
+    std::string message;
+    std::string trace;   // JSON lines, when Options::trace
+    double seconds = 0;  // time the run took (report only)
+};
+
+// Receives what the demo tells a person. Lines come with the real time of the run.
+class Narrator {
+public:
+    virtual ~Narrator() = default;
+    virtual void line(double real_time, const std::string& text) = 0;
+};
+
+// Runs one scenario in a fresh engine. `base_dir` is where relative paths of the scenario (its
+// `scenes` command) start; run_file uses the file's folder.
+Outcome run_text(const std::string& name, const std::string& text, const Options& options,
+                 const std::string& base_dir = ".", Narrator* narrator = nullptr);
+Outcome run_file(const std::string& path, const Options& options, Narrator* narrator = nullptr);
+
+// The first problem of a scenario's text, "LINE: message", or empty when it parses.
+std::string check_syntax(const std::string& text);
+
+struct SuiteOptions {
+    Options run;
+    int jobs = 1;                 // worker processes; 1 runs in this process
+    int shard_index = 1;          // 1-based: this run takes every shard_count-th file from here
+    int shard_count = 1;
+    std::string junit_file;       // empty: no report
+    std::string trace_file;       // empty: no trace
+};
+
+// Runs every file, printing `PASS name` or `FAIL name:line: why` for each, in the order given,
+// then `N passed, N failed`. Answers the exit status: 0 when all passed, 1 otherwise.
+int run_suite(const std::vector<std::string>& files, const SuiteOptions& options, std::ostream& out);
+
+}  // namespace scenario

@@ -10,9 +10,9 @@ namespace {
 constexpr int32_t kWeaponCount = 6;
 
 engine::GameObject& current_form(const WeaponController& wc) {
-    auto* controller = wc.get_component<RoboTransformControler>();
+    engine::Component* controller = wc.game_object().get_component("RoboTransformControler");
     if (!controller) throw engine::MissingReferenceError("WeaponController needs a RoboTransformControler beside it");
-    return *controller->getcurrent_objplayer();
+    return *static_cast<RoboTransformControler*>(controller)->getcurrent_objplayer();
 }
 
 engine::Transform& nozzle_of(engine::GameObject& form) {

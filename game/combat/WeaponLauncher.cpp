@@ -10,7 +10,6 @@
 #include "game/combat/camera_view.h"
 #include "game/combat/controls.h"
 #include "game/combat/game_time.h"
-#include "game/player/RoboTransformControler.h"
 
 namespace game {
 
@@ -75,7 +74,7 @@ void WeaponLauncher::Shoot() {
     }
 
     if (Muzzle) {
-        controls_controller().onfirewithweaponsystem();
+        report_shot();
         engine::GameObject& flash = engine::instantiate(*Muzzle, position, rotation);
         flash.transform().set_parent(&transform());
         engine::destroy(&flash, MuzzleLifeTime);
@@ -88,7 +87,7 @@ void WeaponLauncher::Shoot() {
         const engine::Vec3 deviation{engine::random::range(-Spread, Spread), engine::random::range(-Spread, Spread),
                                      engine::random::range(-Spread, Spread)};
         const engine::Vec3 direction = transform().forward() + deviation / 100;  // not normalised
-        controls_controller().onfirewithweaponsystem();
+        report_shot();
         engine::GameObject& shot = engine::instantiate(*Missile, position, rotation);
         if (auto* damage = shot.get_component<DamageBase>()) damage->Owner = Owner;
         if (auto* mover = shot.get_component<WeaponBase>()) {

@@ -10,9 +10,9 @@ namespace {
 constexpr int32_t kWeaponCount = 6;
 
 engine::GameObject& current_form(const WeaponController& wc) {
-    engine::Component* controller = wc.game_object().get_component("RoboTransformControler");
+    auto* controller = wc.get_component<RoboTransformControler>();
     if (!controller) throw engine::MissingReferenceError("WeaponController needs a RoboTransformControler beside it");
-    return *static_cast<RoboTransformControler*>(controller)->getcurrent_objplayer();
+    return *controller->getcurrent_objplayer();
 }
 
 engine::Transform& nozzle_of(engine::GameObject& form) {

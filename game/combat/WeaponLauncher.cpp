@@ -10,6 +10,7 @@
 #include "game/combat/camera_view.h"
 #include "game/combat/controls.h"
 #include "game/combat/game_time.h"
+#include "game/player/RoboTransformControler.h"
 
 namespace game {
 
@@ -74,7 +75,7 @@ void WeaponLauncher::Shoot() {
     }
 
     if (Muzzle) {
-        report_shot();
+        controls_controller().onfirewithweaponsystem();
         engine::GameObject& flash = engine::instantiate(*Muzzle, position, rotation);
         flash.transform().set_parent(&transform());
         engine::destroy(&flash, MuzzleLifeTime);
@@ -87,7 +88,7 @@ void WeaponLauncher::Shoot() {
         const engine::Vec3 deviation{engine::random::range(-Spread, Spread), engine::random::range(-Spread, Spread),
                                      engine::random::range(-Spread, Spread)};
         const engine::Vec3 direction = transform().forward() + deviation / 100;  // not normalised
-        report_shot();
+        controls_controller().onfirewithweaponsystem();
         engine::GameObject& shot = engine::instantiate(*Missile, position, rotation);
         if (auto* damage = shot.get_component<DamageBase>()) damage->Owner = Owner;
         if (auto* mover = shot.get_component<WeaponBase>()) {

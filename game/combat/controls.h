@@ -10,7 +10,5 @@ class RocketColisionChecker;
 
 RoboTransformControler& controls_controller();
 RocketColisionChecker& controls_hit_checker();
-// onfirewithweaponsystem() on the controller: fire animation and a hit-text update in 6 s.
-void report_shot();
 
 }  // namespace game

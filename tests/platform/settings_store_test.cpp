@@ -280,14 +280,17 @@ TEST(SettingsStoreCrash, EverySetThatReturnedSurvivesSigkill) {
             ::_exit(1);
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(5000 + rng() % 60000));
+        // The kill comes at a random moment after the first set returned, however slow the
+        // machine is to start the child.
+        std::vector<int32_t> reported;
+        int32_t v;
+        if (::read(fds[0], &v, sizeof v) == sizeof v) reported.push_back(v);
+        ::usleep(static_cast<useconds_t>(rng() % 60000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
 
-        std::vector<int32_t> reported;
-        int32_t v;
         while (::read(fds[0], &v, sizeof v) == sizeof v) reported.push_back(v);
         ::close(fds[0]);
         ASSERT_FALSE(reported.empty()) << "round " << round << ": the child set nothing before the kill";

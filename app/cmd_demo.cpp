@@ -58,9 +58,11 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
         o.platform = common.platform;
         o.fps = common.fps;
         o.seed = common.seed;
+        o.trace = !common.trace_file.empty();
         std::string path = file->empty() ? app::source_dir() + "/scenarios/demo.scn" : *file;
         Printer printer;
         scenario::Outcome r = scenario::run_file(path, o, &printer);
+        if (o.trace) std::ofstream(common.trace_file, std::ios::binary | std::ios::trunc) << r.trace;
         if (r.passed) {
             printer.line(printer.last(), "The demo has reached its end.");
             throw app::ExitStatus{0};

@@ -232,7 +232,7 @@ void exec_contact(Runner&, const Command&, const char* kind) { not_available(kin
 
 }  // namespace
 
-void add_acting_commands(std::vector<CommandSpec>& t) {
+void add_acting_commands(std::vector<CommandForm>& t) {
     t.push_back({"click", "path", exec_click, nullptr});
     t.push_back({"press", "path", [](Runner& r, const Command& c) { exec_pointer(r, c, true); }, nullptr});
     t.push_back({"release", "path", [](Runner& r, const Command& c) { exec_pointer(r, c, false); }, nullptr});

@@ -408,13 +408,13 @@ void exec_journal_n(Runner& r, const Command& c) {
 }
 
 template <size_t... I>
-void add_journal_checks(std::vector<CommandSpec>& t, std::index_sequence<I...>) {
+void add_journal_checks(std::vector<CommandForm>& t, std::index_sequence<I...>) {
     (t.push_back({kJournalChecks[I].name, "word ?count", exec_journal_n<I>, nullptr}), ...);
 }
 
 }  // namespace
 
-void add_checking_commands(std::vector<CommandSpec>& t) {
+void add_checking_commands(std::vector<CommandForm>& t) {
     t.push_back({"expect active", "path bool", exec_active, nullptr});
     t.push_back({"expect visible", "path bool", exec_visible, nullptr});
     t.push_back({"expect enabled", "path class bool", exec_enabled, nullptr});

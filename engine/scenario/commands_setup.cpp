@@ -76,10 +76,16 @@ void exec_load(Runner& r, const Command& c) {
 void exec_frames(Runner& r, const Command& c) { r.frames(whole(c.args[0])); }
 
 void exec_wait(Runner& r, const Command& c) {
-    r.frames(static_cast<int64_t>(std::llround(static_cast<double>(num(r.word(c, 0))) * r.fps())));
+    double frames = std::round(static_cast<double>(num(r.word(c, 0))) * r.fps());
+    if (frames > 1e9) throw Failure("wait " + c.args[0] + ": too long to run");
+    r.frames(static_cast<int64_t>(frames));
 }
 
-void exec_wait_game(Runner& r, const Command& c) { r.wait_game(num(r.word(c, 0))); }
+void exec_wait_game(Runner& r, const Command& c) {
+    float s = num(r.word(c, 0));
+    if (!(s >= 0) || s > 1e7f) throw Failure("wait-game " + c.args[0] + ": expected seconds from 0 to 1e7");
+    r.wait_game(s);
+}
 
 void exec_mark(Runner& r, const Command&) { r.mark(); }
 void exec_allow(Runner& r, const Command&) { r.allow_errors(); }
@@ -118,7 +124,7 @@ void exec_watch(Runner& r, const Command& c) {
 
 }  // namespace
 
-void add_setup_commands(std::vector<CommandSpec>& t) {
+void add_setup_commands(std::vector<CommandForm>& t) {
     t.push_back({"fps", "count", exec_fps, positive_fps});
     t.push_back({"seed", "count", exec_seed, nullptr});
     t.push_back({"scenes", "word", exec_scenes, nullptr});

@@ -29,23 +29,23 @@ size_t next_separator(std::string_view text, size_t pos) {
 
 }  // namespace
 
-PathSpec parse_path(std::string_view text) {
-    PathSpec p;
+ParsedPath parse_path(std::string_view text) {
+    ParsedPath p;
     p.text = std::string(text);
     if (text.empty()) throw std::invalid_argument("expected a path");
     size_t pos = 0;
     char first = text[0];
     if (first == '#' || first == '%') {
-        p.head = first == '#' ? PathSpec::Tag : PathSpec::Class;
+        p.head = first == '#' ? ParsedPath::Tag : ParsedPath::Class;
         size_t end = text.find_first_of("[/:", 1);
         if (end == std::string_view::npos) end = text.size();
         p.key = std::string(text.substr(1, end - 1));
         if (p.key.empty()) throw std::invalid_argument(first == '#' ? "expected a tag after #" : "expected a class after %");
-        if (p.head == PathSpec::Class && !is_identifier(p.key)) throw std::invalid_argument("expected a class after %");
+        if (p.head == ParsedPath::Class && !is_identifier(p.key)) throw std::invalid_argument("expected a class after %");
         pos = end;
         if (pos < text.size() && text[pos] == '[') p.index = read_index(text, pos);
     } else if (first == '@') {
-        p.head = PathSpec::Remembered;
+        p.head = ParsedPath::Remembered;
         pos = next_separator(text, 1);
         p.key = std::string(text.substr(1, pos - 1));
         if (!is_identifier(p.key)) throw std::invalid_argument("expected a remembered name after @");
@@ -124,7 +124,7 @@ bool is_reference(const engine::TypeDesc& t) {
 }
 
 // Applies the steps to `go`; the last field step may end on a value when `operand`.
-Resolved walk_steps(const PathSpec& p, GameObject* go, bool operand) {
+Resolved walk_steps(const ParsedPath& p, GameObject* go, bool operand) {
     Resolved r;
     for (size_t i = 0; i < p.steps.size(); ++i) {
         const PathStep& s = p.steps[i];
@@ -173,11 +173,11 @@ Resolved walk_steps(const PathSpec& p, GameObject* go, bool operand) {
 }
 
 Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recall, bool operand) {
-    PathSpec p = parse_path(text);
+    ParsedPath p = parse_path(text);
     std::vector<GameObject*> candidates;
     std::string head = p.text.substr(0, p.head_end);
     switch (p.head) {
-        case PathSpec::Name: {
+        case ParsedPath::Name: {
             for (GameObject* g : scene_objects(e, false))
                 if (g->name == p.key) candidates.push_back(g);
             if (candidates.empty())
@@ -186,9 +186,9 @@ Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recal
             if (candidates.empty()) throw Failure("no object \"" + p.key + "\" " + scene_words(e), true);
             break;
         }
-        case PathSpec::Tag:
-        case PathSpec::Class: {
-            const engine::ClassInfo* ci = p.head == PathSpec::Class ? &class_named(p.key) : nullptr;
+        case ParsedPath::Tag:
+        case ParsedPath::Class: {
+            const engine::ClassInfo* ci = p.head == ParsedPath::Class ? &class_named(p.key) : nullptr;
             std::vector<GameObject*> matching;
             for (GameObject* g : scene_objects(e, false)) {
                 bool ok = false;
@@ -212,7 +212,7 @@ Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recal
             candidates.push_back(matching[want]);
             break;
         }
-        case PathSpec::Remembered: {
+        case ParsedPath::Remembered: {
             const Value* v = recall ? recall(p.key) : nullptr;
             if (!v) throw Failure("nothing was remembered as @" + p.key);
             GameObject* g = object_of(*v);

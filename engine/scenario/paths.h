@@ -21,7 +21,7 @@ struct PathStep {
     size_t end = 0;    // where the step ends in the text, for messages
 };
 
-struct PathSpec {
+struct ParsedPath {
     enum Head { Name, Tag, Class, Remembered } head = Name;
     std::string text;  // the whole path
     std::string key;   // name, tag, class or remembered name
@@ -31,7 +31,7 @@ struct PathSpec {
 };
 
 // Throws std::invalid_argument naming what is wrong.
-PathSpec parse_path(std::string_view text);
+ParsedPath parse_path(std::string_view text);
 
 // What a remembered name stands for, or null when nothing was remembered under it.
 using Recall = std::function<const engine::Value*(const std::string& name)>;

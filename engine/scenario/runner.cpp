@@ -79,7 +79,7 @@ std::string Runner::word(const Command& c, size_t i) const {
 void Runner::run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
         line_ = c.line;
-        c.spec->exec(*this, c);
+        c.form->exec(*this, c);
         if (engine_) {
             check_errors();
             if (options_.trace || narrator_) poll_journal();

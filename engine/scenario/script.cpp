@@ -156,32 +156,47 @@ namespace {
 
 std::vector<std::string> shape_tokens(const std::string& shape) { return split_words(shape); }
 
-void check_shape(const CommandSpec& spec, const std::vector<std::string>& args) {
-    auto tokens = shape_tokens(spec.shape);
+std::string kind_words(const std::string& kind) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"path", "a path"}, {"member", "Class.field"}, {"dotted", "Class.name"}, {"class", "a class name"},
+        {"bool", "true or false"}, {"num", "a number"}, {"count", "a whole number"}, {"int", "a whole number"},
+        {"op", "an operator (== != < <= > >=)"}, {"vec", "numbers joined by commas"}, {"word", "a word"},
+    };
+    for (auto& [k, n] : names)
+        if (kind == k) return n;
+    std::string list = kind;
+    size_t bar;
+    while ((bar = list.find('|')) != std::string::npos) list.replace(bar, 1, " or ");
+    return list;
+}
+
+void check_shape(const CommandForm& form, const std::vector<std::string>& args) {
+    auto tokens = shape_tokens(form.shape);
     size_t a = 0;
     for (const std::string& tok : tokens) {
         if (tok == "...") return;
         if (tok == "+") {
-            if (a >= args.size()) throw ParseError("", spec.name + " needs at least one more word");
+            if (a >= args.size()) throw ParseError("", form.name + " needs at least one more word");
             return;
         }
         bool optional = tok[0] == '?';
         std::string kind = optional ? tok.substr(1) : tok;
         if (a >= args.size()) {
             if (optional) return;
-            throw ParseError("", spec.name + " " + spec.shape + " needs " + kind);
+            throw ParseError("", form.name + " needs " + kind_words(kind) + " here");
         }
         check_word(kind, args[a++]);
     }
-    if (a < args.size()) throw ParseError(args[a], "too many words for " + spec.name + " " + spec.shape);
+    if (a < args.size())
+        throw ParseError(args[a], "too many words: " + form.name + " takes " + std::to_string(a) + (a == 1 ? " word" : " words"));
 }
 
-const CommandSpec* match(const std::vector<std::string>& words, size_t& used) {
+const CommandForm* match(const std::vector<std::string>& words, size_t& used) {
     const auto& table = command_table();
     for (size_t n = std::min<size_t>(3, words.size()); n >= 1; --n) {
         std::string name = words[0];
         for (size_t i = 1; i < n; ++i) name += " " + words[i];
-        for (const CommandSpec& s : table)
+        for (const CommandForm& s : table)
             if (s.name == name) {
                 used = n;
                 return &s;
@@ -193,7 +208,7 @@ const CommandSpec* match(const std::vector<std::string>& words, size_t& used) {
 [[noreturn]] void unknown_command(const std::vector<std::string>& words) {
     // Name the word where the known commands stop matching.
     std::vector<std::string> next;
-    for (const CommandSpec& s : command_table()) {
+    for (const CommandForm& s : command_table()) {
         auto parts = split_words(s.name);
         if (parts.size() > 1 && parts[0] == words[0]) next.push_back(parts[1]);
     }
@@ -219,14 +234,14 @@ std::vector<Command> parse_script(std::string_view text) {
             auto words = split_words(line);
             if (!words.empty()) {
                 size_t used = 0;
-                const CommandSpec* spec = match(words, used);
-                if (!spec) unknown_command(words);
+                const CommandForm* form = match(words, used);
+                if (!form) unknown_command(words);
                 Command c;
                 c.line = line_no;
-                c.spec = spec;
+                c.form = form;
                 c.args.assign(words.begin() + static_cast<std::ptrdiff_t>(used), words.end());
-                check_shape(*spec, c.args);
-                if (spec->check) spec->check(c.args);
+                check_shape(*form, c.args);
+                if (form->check) form->check(c.args);
                 out.push_back(std::move(c));
             }
         } catch (const ParseError& e) {
@@ -238,9 +253,9 @@ std::vector<Command> parse_script(std::string_view text) {
     return out;
 }
 
-const std::vector<CommandSpec>& command_table() {
-    static const std::vector<CommandSpec> table = [] {
-        std::vector<CommandSpec> t;
+const std::vector<CommandForm>& command_table() {
+    static const std::vector<CommandForm> table = [] {
+        std::vector<CommandForm> t;
         add_setup_commands(t);
         add_acting_commands(t);
         add_checking_commands(t);

@@ -22,7 +22,7 @@ struct Command;
 using Exec = void (*)(Runner&, const Command&);
 using Check = void (*)(const std::vector<std::string>& args);
 
-struct CommandSpec {
+struct CommandForm {
     std::string name;  // one to three words: "load", "expect text", "ad ready rewarded"
     // The words after the name, by kind: path member dotted class bool num count int op vec word
     // and literal choices "a|b"; a leading '?' makes a word optional, "..." takes the rest and
@@ -34,7 +34,7 @@ struct CommandSpec {
 
 struct Command {
     int line = 0;
-    const CommandSpec* spec = nullptr;
+    const CommandForm* form = nullptr;
     std::vector<std::string> args;  // the words after the command's name
 };
 
@@ -50,11 +50,11 @@ struct ScriptError : std::runtime_error {
 std::vector<Command> parse_script(std::string_view text);
 
 // The table, built once; the parts live beside the commands they run.
-const std::vector<CommandSpec>& command_table();
-void add_setup_commands(std::vector<CommandSpec>& t);
-void add_acting_commands(std::vector<CommandSpec>& t);
-void add_checking_commands(std::vector<CommandSpec>& t);
-void add_service_commands(std::vector<CommandSpec>& t);
+const std::vector<CommandForm>& command_table();
+void add_setup_commands(std::vector<CommandForm>& t);
+void add_acting_commands(std::vector<CommandForm>& t);
+void add_checking_commands(std::vector<CommandForm>& t);
+void add_service_commands(std::vector<CommandForm>& t);
 
 // Word checks shared by shapes and custom checks; each throws ParseError.
 void check_word(const std::string& kind, const std::string& word);

@@ -207,7 +207,7 @@ std::optional<engine::Value> pref_value(Runner&, const std::string&) { not_avail
 
 #endif
 
-void add_service_commands(std::vector<CommandSpec>& t) {
+void add_service_commands(std::vector<CommandForm>& t) {
     t.push_back({"platform", "android|desktop", exec_platform, nullptr});
     t.push_back({"package", "word", exec_package, nullptr});
     t.push_back({"prefs set", "word int|float|string word", exec_prefs_set, nullptr});

@@ -243,6 +243,10 @@ TEST(ScenarioCommands, ServicesThroughTheLanguage) {
         {"same as a setting", "load Runner\nprefs set c int 1\nexpect same prefs c Probe Probe.count"},
         {"banner and ad events", "load Runner\nexpect banner none\nad event onNativeAdLoaded simulated\nad ready rewarded 3 yes"},
         {"unknown ad event", "load Runner\nad event onSomething", 2, "onSomething"},
+        {"push, analytics and URL controls",
+         "load Runner\npush status 2\npush token abc\npush message sender tapped link=x k=v\nanalytics fail on\n"
+         "url fail on\nad fail on\nasset write UserContent.txt \"x\"\nasset remove UserSplash.jpg\npackage com.example\n"
+         "platform android"},
         {"quit", "load Runner\nexpect quit", 2, "quit: expected the application to have quit"},
         {"event fields", "load Runner\nexpect event Probe Probe.changed \"x\" 1", 2, "expect event is not available yet"},
     };

@@ -7,6 +7,7 @@
 #include "engine/platform/platform.h"
 #include "game/missions/GlobalScripts.h"
 #include "game/missions/TimeController_389.h"
+#include "game/missions/lookup.h"
 #include "game/missions/startmission_389.h"
 #include "services/ads/CustomAnalytics.h"
 
@@ -81,11 +82,7 @@ void GameDialogs_389::Btn_Resume() {
     engine::time::set_time_scale(1);
     startmission_389::again = false;
     ShowUI();
-    engine::GameObject* cam = engine::find_with_tag("MainCamera");
-    if (!cam) throw engine::MissingReferenceError("no scene object tagged \"MainCamera\"");
-    auto* music = cam->get_component<engine::AudioSource>();
-    if (!music) throw engine::MissingReferenceError("\"MainCamera\" has no AudioSource");
-    music->play();
+    missions::component_on<engine::AudioSource>(missions::main_camera()).play();
 }
 
 void GameDialogs_389::Dia_Success() {
@@ -223,17 +220,13 @@ engine::Routine GameDialogs_389::time_normalization(float delay) {
     co_await engine::wait_seconds(delay);
     engine::log::debug("Corotuine Ended");
     engine::time::set_time_scale(1);
-    auto* camera = get_component<engine::Camera>();
-    if (!camera) throw engine::MissingReferenceError("no Camera on " + game_object().name);
-    camera->set_enabled(true);
+    missions::component_on<engine::Camera>(game_object()).set_enabled(true);
     ShowUI();
 }
 
 // Every sound plays once on the camera's own audio source, over the music.
 void GameDialogs_389::play(const std::shared_ptr<engine::AudioClip>& clip) {
-    auto* source = get_component<engine::AudioSource>();
-    if (!source) throw engine::MissingReferenceError("no AudioSource on " + game_object().name);
-    source->play_one_shot(clip);
+    missions::component_on<engine::AudioSource>(game_object()).play_one_shot(clip);
 }
 
 void GameDialogs_389::send(const char* event) const {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "game/missions/lookup.h"
+
 namespace game {
 
 void Missions::start() {
@@ -30,9 +32,7 @@ void Missions::begin(float showtime, const std::string* text, size_t count) {
 engine::Routine Missions::type(float showtime, const std::string* text, size_t count) {
     while (!isMissionTyping) {
         co_await engine::wait_seconds(showtime);
-        auto* source = audioSource->game_object().get_component<engine::AudioSource>();
-        if (!source) throw engine::MissingReferenceError("no AudioSource on " + audioSource->game_object().name);
-        source->play_one_shot(clip);
+        missions::component_on<engine::AudioSource>(audioSource->game_object()).play_one_shot(clip);
         if (l < static_cast<int64_t>(count)) {
             missionTextMesh->text += text->at(static_cast<size_t>(l));
             ++l;

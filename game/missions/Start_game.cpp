@@ -2,28 +2,16 @@
 
 #include "game/missions/GameDialogs_389.h"
 #include "game/missions/TimeController_389.h"
+#include "game/missions/lookup.h"
 #include "game/player/SmoothFollow.h"
 
 namespace game {
-namespace {
 
-engine::GameObject& main_camera() {
-    engine::GameObject* cam = engine::find_with_tag("MainCamera");
-    if (!cam) throw engine::MissingReferenceError("no scene object tagged \"MainCamera\"");
-    return *cam;
-}
-
-template <class T>
-T& on(engine::GameObject& go, const char* cls) {
-    T* c = go.get_component<T>();
-    if (!c) throw engine::MissingReferenceError(go.name + " has no " + cls);
-    return *c;
-}
-
-}  // namespace
+using missions::component_on;
+using missions::main_camera;
 
 void Start_game::start() {
-    on<SmoothFollow>(main_camera(), "SmoothFollow").set_enabled(true);
+    component_on<SmoothFollow>(main_camera()).set_enabled(true);
     stopstartanim();
 }
 
@@ -32,11 +20,11 @@ void Start_game::stopstartanim() {
     if (const char* text = statement_for(engine::scene::active_build_index())) statementtxt->text = text;
     dialogmission->set_active(true);
     engine::GameObject& cam = main_camera();
-    auto& follow = on<SmoothFollow>(cam, "SmoothFollow");
+    auto& follow = component_on<SmoothFollow>(cam);
     follow.set_enabled(false);
     animationstopbt->set_active(false);
     dialogmission->set_active(false);
-    on<TimeController_389>(cam, "TimeController_389").set_enabled(true);
+    component_on<TimeController_389>(cam).set_enabled(true);
     follow.set_enabled(true);
     follow.target = follow.playercam;
     follow.distance = 9;
@@ -44,7 +32,7 @@ void Start_game::stopstartanim() {
     follow.target = maincam;
     follow.distance = 9;
     follow.height = 5;
-    on<GameDialogs_389>(cam, "GameDialogs_389").ShowUI();
+    component_on<GameDialogs_389>(cam).ShowUI();
     game_object().set_active(false);
 }
 

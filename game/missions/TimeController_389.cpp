@@ -1,29 +1,24 @@
 #include "game/missions/TimeController_389.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "engine/media/media.h"
 #include "game/missions/GameDialogs_389.h"
 #include "game/missions/GlobalScripts.h"
+#include "game/missions/lookup.h"
 
 namespace game {
-namespace {
 
-GameDialogs_389& dialogs_on(engine::GameObject* go, const char* how) {
-    if (!go) throw engine::MissingReferenceError(std::string("no scene object ") + how);
-    auto* d = go->get_component<GameDialogs_389>();
-    if (!d) throw engine::MissingReferenceError(go->name + " has no GameDialogs_389");
-    return *d;
-}
-
-}  // namespace
+using missions::component_on;
 
 // The countdown starts on the first enable only: enabling it again changes nothing.
 void TimeController_389::on_enable() {
     if (started_) return;
     started_ = true;
+    // The music source; a camera without one still counts down.
     if (auto* music = get_component<engine::AudioSource>()) music->loop = true;
     timeToCompleteLevel = static_cast<float>(limit_for(GlobalScripts::CurrLevelIndex));
     isTimeOver = false;
@@ -36,18 +31,20 @@ void TimeController_389::update() {
     const int32_t minutes = static_cast<int32_t>(std::fabs(t) / 60);
     if (t >= 0 && !isGamePaused) timeToCompleteLevel -= engine::time::delta();
     if (timeToCompleteLevel < 0 && !isTimeOver) {
-        dialogs_on(engine::find_with_tag("MainCamera"), "tagged \"MainCamera\"").Dia_TimesUp();
+        component_on<GameDialogs_389>(missions::main_camera()).Dia_TimesUp();
         isTimeOver = true;
     }
     timeTM->text = "0" + std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
 }
 
 void TimeController_389::Pasue() {
-    dialogs_on(&game_object(), "").Dia_Paused(true);
+    component_on<GameDialogs_389>(game_object()).Dia_Paused(true);
     isGamePaused = true;
     buttonPaused->set_active(false);
     GameControls->set_active(false);
-    dialogs_on(engine::find("Main Camera"), "named \"Main Camera\"").ClearUI();
+    engine::GameObject* cam = engine::find("Main Camera");
+    if (!cam) throw engine::MissingReferenceError("no scene object named \"Main Camera\"");
+    component_on<GameDialogs_389>(*cam).ClearUI();
     if (zoomSprite) zoomSprite->set_active(false);
     engine::time::set_time_scale(0);
 }

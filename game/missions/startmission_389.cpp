@@ -2,33 +2,23 @@
 
 #include "game/missions/GameDialogs_389.h"
 #include "game/missions/TimeController_389.h"
+#include "game/missions/lookup.h"
 #include "game/player/SmoothFollow.h"
 
 namespace game {
-namespace {
 
-template <class T>
-T& on(engine::GameObject& go) {
-    T* c = go.get_component<T>();
-    if (!c) throw engine::MissingReferenceError(go.name + " has no " + engine::Registry::get().find(typeid(T))->name);
-    return *c;
-}
-
-}  // namespace
+using missions::component_on;
 
 void startmission_389::StartMission() {
-    auto* source = get_component<engine::AudioSource>();
-    if (!source) throw engine::MissingReferenceError("no AudioSource on " + game_object().name);
-    source->play_one_shot(btnsound);
+    component_on<engine::AudioSource>(game_object()).play_one_shot(btnsound);
     missionDialoge->set_active(false);
-    engine::GameObject* cam = engine::find_with_tag("MainCamera");
-    if (!cam) throw engine::MissingReferenceError("no scene object tagged \"MainCamera\"");
-    on<TimeController_389>(*cam).set_enabled(true);
-    auto& follow = on<SmoothFollow>(*cam);
+    engine::GameObject& cam = missions::main_camera();
+    component_on<TimeController_389>(cam).set_enabled(true);
+    auto& follow = component_on<SmoothFollow>(cam);
     follow.set_enabled(true);
     follow.player_cams();
     follow.CameraSwitch(engine::Ref<engine::Transform>(&maincam->transform()), 77, 28);
-    on<GameDialogs_389>(*cam).ShowUI();
+    component_on<GameDialogs_389>(cam).ShowUI();
 }
 
 RS_REFLECT(startmission_389) {

@@ -1,0 +1,78 @@
+// A running engine over the player's test scenes (the player rig with a minimal in-game controls
+// panel), stepped at 60 frames per second.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/journal.h"
+
+namespace playertest {
+
+inline engine::EngineConfig config() {
+    engine::EngineConfig c;
+    c.scenes_dir = std::string(RS_SOURCE_DIR) + "/tests/player/scenes";
+    c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-player-tests").string();
+    return c;
+}
+
+struct EngineTest : ::testing::Test {
+    engine::Engine e{config()};
+    static constexpr double kFrame = 1.0 / 60;
+
+    EngineTest() {
+        engine::journal().clear();
+        engine::Registry::get().reset_statics();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) e.frame(kFrame);
+    }
+    // Frames until `s` seconds of game time have passed (the time scale stays 1).
+    void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+
+    // "A/B/C" from the scene root, inactive objects included.
+    engine::GameObject& obj(std::string_view path) {
+        size_t slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        for (engine::GameObject* root : e.roots()) {
+            if (root->name != head) continue;
+            if (slash == std::string_view::npos) return *root;
+            if (engine::Transform* t = root->transform().find(path.substr(slash + 1))) return t->game_object();
+        }
+        throw std::out_of_range("no object " + std::string(path));
+    }
+    template <class T>
+    T& comp(std::string_view path) {
+        T* c = obj(path).get_component<T>();
+        if (!c) throw std::out_of_range("no such component on " + std::string(path));
+        return *c;
+    }
+
+    size_t count(engine::JournalKind kind, std::string_view text, size_t from = 0) const {
+        size_t n = 0;
+        for (auto& j : engine::journal().since(from))
+            if (j.kind == kind && j.text == text) ++n;
+        return n;
+    }
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (auto& j : engine::journal().since(0))
+            if (j.kind == engine::JournalKind::Error) out.push_back(j.text);
+        return out;
+    }
+};
+
+// The player rig loaded and its first frame run.
+struct RigTest : EngineTest {
+    RigTest() {
+        e.load_now("rig");
+        frames(1);
+    }
+};
+
+}  // namespace playertest

@@ -231,6 +231,16 @@ TEST(ScenarioCommands, JournalChecksSinceTheMark) {
     for (const Case& c : cases) scenario_test::check(c);
 }
 
+TEST(ScenarioCommands, ContactsGoThroughThePhysicsDispatch) {
+#if __has_include("engine/physics/physics.h")
+    scenario_test::check({"each kind", "load Runner\ncollide Probe Hero\ntrigger Hero Probe\nparticle Probe Hero\n"
+                                       "collide-2d Hero Probe\nexpect field Probe Probe.contacts == 1111\n"
+                                       "deactivate Hero\ncollide Probe Hero\nexpect field Probe Probe.contacts == 1111"});
+#else
+    scenario_test::check({"not yet", "load Runner\ncollide Probe Hero", 2, "collide is not available yet"});
+#endif
+}
+
 TEST(ScenarioCommands, ServicesThroughTheLanguage) {
     const Case cases[] = {
         {"prefs", "prefs set Tank1 int 2\nprefs set name string \"a b\"\nprefs set v float 0.5\nexpect prefs Tank1 == 2\n"

@@ -31,6 +31,7 @@ public:
     int32_t updates = 0;
     bool escape_held = false;
     float joy_h = 0;  // the last move event of the joystick "stick"
+    int32_t contacts = 0;  // collisions, triggers, particle hits and 2D collisions, each counted once
 
     static int32_t total;
     static std::string greeting;
@@ -45,6 +46,11 @@ public:
         escape_held = engine::input::key("Escape");
         if (fail_in_update) throw std::runtime_error("update went wrong");
     }
+
+    void on_collision_enter(const engine::Collision&) override { contacts += 1; }
+    void on_trigger_enter(const engine::Collision&) override { contacts += 10; }
+    void on_particle_collision(engine::GameObject&) override { contacts += 100; }
+    void on_collision_enter_2d(const engine::Collision2D&) override { contacts += 1000; }
 
     void Add(int32_t n) {
         count += n;
@@ -104,6 +110,7 @@ RS_REFLECT(Probe) {
     r.field("updates", &Probe::updates);
     r.field("escape_held", &Probe::escape_held);
     r.field("joy_h", &Probe::joy_h);
+    r.field("contacts", &Probe::contacts);
     r.static_field("total", &Probe::total);
     r.static_field("greeting", &Probe::greeting);
     r.op("Add", &Probe::Add);

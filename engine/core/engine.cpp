@@ -628,7 +628,8 @@ void Engine::invoke_bound(const BoundCall& call) {
         ++escaped_errors_;
         return;
     }
-    const OpInfo* op = c->class_info().op(call.op);
+    const OpInfo* op = c->class_info().op(call.op, call.arg.is_none() ? 0 : 1);
+    if (!op) op = c->class_info().op(call.op);
     if (!op) {
         report_error(c, call.op, "no such operation");
         return;
@@ -648,8 +649,8 @@ void Engine::post(std::function<void()> fn, double real_delay) { post_to_main(st
 // Delayed calls and routines ------------------------------------------------------------------------
 
 void Engine::schedule_delayed(Component& c, std::string_view op, float delay) {
-    const OpInfo* info = c.class_info().op(op);
-    if (!info || !info->params.empty() || info->is_static) {
+    const OpInfo* info = c.class_info().op(op, 0);
+    if (!info || info->is_static) {
         log::error(fmt::format("Error in {}.invoke on {}: {} is not an operation without arguments of {}",
                                c.class_name(), c.object_name(), op, c.class_name()));
         return;

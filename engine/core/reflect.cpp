@@ -85,6 +85,11 @@ const OpInfo* ClassInfo::op(std::string_view n) const {
         if (o.name == n) return &o;
     return nullptr;
 }
+const OpInfo* ClassInfo::op(std::string_view n, size_t argc) const {
+    for (auto& o : ops)
+        if (o.name == n && o.params.size() == argc) return &o;
+    return nullptr;
+}
 const StaticFieldInfo* ClassInfo::static_field(std::string_view n) const {
     for (const ClassInfo* c = this; c; c = c->base)
         for (auto& s : c->statics)
@@ -150,7 +155,7 @@ void Registry::seal() {
         c->fields = std::move(fields);
         std::vector<OpInfo> ops;
         for (auto& o : b->ops)
-            if (!c->op(o.name)) ops.push_back(o);
+            if (!c->op(o.name, o.params.size())) ops.push_back(o);
         for (auto& o : c->ops) ops.push_back(o);
         c->ops = std::move(ops);
     };

@@ -142,6 +142,8 @@ struct ClassInfo {
 
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
+    // The overload of `n` that takes `argc` arguments.
+    const OpInfo* op(std::string_view n, size_t argc) const;
     const StaticFieldInfo* static_field(std::string_view field_name) const;
     bool is_a(std::string_view class_name) const;
 };

@@ -123,7 +123,9 @@ Value json_to_value(const json& j, const TypeDesc& type, const PathResolver& res
             std::string opname = j.value("op", "");
             const ClassInfo* ci = Registry::get().find(cls);
             if (!ci) throw std::invalid_argument("bound call to unknown class \"" + cls + "\"");
-            const OpInfo* op = ci->op(opname);
+            // A button binds the overload that takes what it passes: one argument or none.
+            const OpInfo* op = ci->op(opname, j.contains("arg") ? 1 : 0);
+            if (!op) op = ci->op(opname);
             if (!op) throw std::invalid_argument("bound call to unknown operation " + cls + "." + opname);
             if (op->params.size() > 1)
                 throw std::invalid_argument("bound call " + cls + "." + opname + " takes more than one argument");

@@ -264,8 +264,9 @@ bool write_junit(const std::string& path, const std::vector<Outcome>& results) {
 
 int run_suite(const std::vector<std::string>& files, const SuiteOptions& so, std::ostream& out) {
     std::vector<size_t> todo;
+    size_t count = static_cast<size_t>(std::max(1, so.shard_count));
     for (size_t i = 0; i < files.size(); ++i)
-        if (static_cast<int>(i % static_cast<size_t>(so.shard_count)) == so.shard_index - 1) todo.push_back(i);
+        if (static_cast<int>(i % count) == so.shard_index - 1 || count == 1) todo.push_back(i);
 
     Options o = so.run;
     o.trace = !so.trace_file.empty();

@@ -241,7 +241,7 @@ TEST(ScenarioCommands, ContactsGoThroughThePhysicsDispatch) {
 #endif
 }
 
-TEST(ScenarioCommands, ServicesThroughTheLanguage) {
+TEST(ScenarioCommands, SettingsThroughTheLanguage) {
     const Case cases[] = {
         {"prefs", "prefs set Tank1 int 2\nprefs set name string \"a b\"\nprefs set v float 0.5\nexpect prefs Tank1 == 2\n"
                   "expect prefs Tank1 > 1\nexpect prefs name == \"a b\"\nexpect prefs v == 0.5\nprefs delete Tank1\n"
@@ -251,14 +251,44 @@ TEST(ScenarioCommands, ServicesThroughTheLanguage) {
         {"prefs absent", "expect prefs Tank1 == 3", 1, "prefs Tank1: expected == 3, found absent"},
         {"prefs value", "prefs set Tank1 int two", 1, "\"two\" is not a value of type int"},
         {"same as a setting", "load Runner\nprefs set c int 1\nexpect same prefs c Probe Probe.count"},
-        {"banner and ad events", "load Runner\nexpect banner none\nad event onNativeAdLoaded simulated\nad ready rewarded 3 yes"},
-        {"unknown ad event", "load Runner\nad event onSomething", 2, "onSomething"},
-        {"push, analytics and URL controls",
-         "load Runner\npush status 2\npush token abc\npush message sender tapped link=x k=v\nanalytics fail on\n"
-         "url fail on\nad fail on\nasset write UserContent.txt \"x\"\nasset remove UserSplash.jpg\npackage com.example\n"
-         "platform android"},
-        {"quit", "load Runner\nexpect quit", 2, "quit: expected the application to have quit"},
         {"event fields", "load Runner\nexpect event Probe Probe.changed \"x\" 1", 2, "expect event is not available yet"},
+    };
+    for (const Case& c : cases) scenario_test::check(c);
+}
+
+TEST(ScenarioCommands, SimulatedServicesDoAsTold) {
+    const Case cases[] = {
+        {"application facts", "platform android\npackage com.example\nload Runner\n"
+                              "expect call Services ServiceProbe.PlatformName == Android\n"
+                              "expect call Services ServiceProbe.Package == com.example\n"
+                              "expect call Services ServiceProbe.RateUrl == market://details?id=com.example\n"
+                              "platform desktop\nexpect call Services ServiceProbe.PlatformName == Desktop"},
+        {"URLs, analytics, ad calls and plug-ins in order",
+         "platform android\nload Runner\nmark\ncall Services ServiceProbe.OpenUrl https://example.com/a\n"
+         "call Services ServiceProbe.Track level_1\ncall Services ServiceProbe.ShowBanner 3\ncall Services ServiceProbe.Mail\n"
+         "expect url https://example.com/a 1\nexpect url-prefix https:\nexpect analytics level_1 1\n"
+         "expect analytics-prefix level_\nexpect ad-call \"show_banner 3\"\nexpect ad-call-prefix show_\nexpect banner 3\n"
+         "expect plugin instance 1\nexpect plugin \"sendEmail \\\"a\\\" \\\"b\\\" \\\"c\\\" \\\"d\\\"\"\n"
+         "expect order url:https://example.com/a analytics:level_1 \"ad:show_banner 3\" plugin:instance"},
+        {"rewarded videos and events", "load Runner\nexpect call Services ServiceProbe.RewardedReady 3 == false\n"
+                                       "ad ready rewarded 3 yes\nexpect call Services ServiceProbe.RewardedReady 3 == true\n"
+                                       "ad event onRewardedVideoAdCompleted\nexpect field Services ServiceProbe.rewards == 1"},
+        {"failure modes", "allow errors\nload Runner\nad fail on\nanalytics fail on\nurl fail on\nmark\n"
+                          "call Services ServiceProbe.ShowBanner 3\ncall Services ServiceProbe.Track e\n"
+                          "call Services ServiceProbe.OpenUrl https://x\nexpect banner none\nexpect analytics e 0\nexpect url https://x 0\n"
+                          "expect error-log \"Error in ServiceProbe.ShowBanner on Services: simulated ad SDK failure in show_banner\"\n"
+                          "expect error-log \"Error in ServiceProbe.Track on Services: simulated analytics failure\""},
+        {"a failing service call is an escaped error", "load Runner\nurl fail on\ncall Services ServiceProbe.OpenUrl https://x", 3,
+         "an error escaped a callback: Error in ServiceProbe.OpenUrl on Services"},
+        {"packaged files for this run", "load Runner\nasset write notes/a.txt \"hello there\"\n"
+                                        "expect call Services ServiceProbe.ReadAsset notes/a.txt == \"hello there\"\n"
+                                        "asset remove notes/a.txt\n"
+                                        "expect call Services ServiceProbe.ReadAsset notes/a.txt == \"file not found: notes/a.txt\""},
+        {"push", "load Runner\npush token abc\nexpect field Services ServiceProbe.token == abc\n"
+                 "push message fcm tapped link=https://x k=v\nexpect field Services ServiceProbe.message == \"fcm {link: https://x, k: v} tapped\""},
+        {"quit", "load Runner\nexpect quit", 2, "quit: expected the application to have quit"},
+        {"quit requested", "load Runner\ncall Services ServiceProbe.Quit\nexpect quit"},
+        {"unknown ad event", "load Runner\nad event onSomething", 2, "onSomething"},
     };
     for (const Case& c : cases) scenario_test::check(c);
 }

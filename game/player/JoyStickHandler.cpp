@@ -39,13 +39,12 @@ void JoyStickHandler::on_move(const engine::input::JoystickEvent& e) {
     }
     const std::string& form = game_object().name;
     if (form == "robo") {
-        anim->set_float("horizontal", e.h);
-        anim->set_float("vertical", e.v);
+        keep_float(*anim, "horizontal", e.h);
+        keep_float(*anim, "vertical", e.v);
     } else if (form == "robotleopard") {
         const bool forward = e.value_v > 0;
-        anim->set_bool("move", forward);
-        anim->set_bool("back", !forward);
-        if (RoboTransformControler::flymode) anim->set_bool("move", false);
+        keep_bool(*anim, "move", forward && !RoboTransformControler::flymode);
+        keep_bool(*anim, "back", !forward);
     }
 }
 
@@ -58,11 +57,11 @@ void JoyStickHandler::on_move_end(const engine::input::JoystickEvent& e) {
     }
     const std::string& form = game_object().name;
     if (form == "robo") {
-        anim->set_float("horizontal", e.h);
-        anim->set_float("vertical", e.v);
+        keep_float(*anim, "horizontal", e.h);
+        keep_float(*anim, "vertical", e.v);
     } else if (form == "robotleopard") {
-        anim->set_bool("move", false);
-        anim->set_bool("back", false);
+        keep_bool(*anim, "move", false);
+        keep_bool(*anim, "back", false);
     }
 }
 

@@ -1,5 +1,5 @@
-// Animator parameters that behaviours copy every frame. Writing only changes keeps the animator's
-// journal to what actually changed (a per-frame copy would add an entry every frame).
+// Animator parameters that behaviours write every frame or on every joystick event. Writing only
+// changes keeps the animator's journal to what actually changed; the parameters read the same.
 #pragma once
 
 #include <string>

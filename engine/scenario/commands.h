@@ -8,6 +8,7 @@
 
 namespace scenario {
 
+// Words already checked by the parse (after ${assets} and @NAME they may still be wrong).
 float number_word(const std::string& w);
 int32_t whole_word(const std::string& w);
 bool bool_word(const std::string& w);
@@ -18,6 +19,9 @@ bool bool_word(const std::string& w);
 engine::Value call_operation(Runner& r, const Command& c, size_t count);
 // Parse check of those words.
 void check_call_words(const std::vector<std::string>& words);
+
+// "once", "3 times".
+std::string times(int32_t n);
 
 // "expected X, found Y" with the subject first.
 [[noreturn]] void expected(const std::string& subject, const std::string& want, const std::string& found);

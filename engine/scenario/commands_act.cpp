@@ -1,6 +1,5 @@
 // Acting: input for the next frame (click, press, release, key, joystick) and changes made at
 // once between frames (calls, fields, poses, activation, objects, contacts).
-#include "engine/core/text.h"
 #include "engine/input/input.h"
 #include "engine/scenario/commands.h"
 #include "engine/ui/ui.h"
@@ -12,22 +11,6 @@
 
 
 namespace scenario {
-
-float number_word(const std::string& w) {
-    float f = 0;
-    if (!engine::parse_float(w, f)) throw Failure("\"" + w + "\" is not a number");
-    return f;
-}
-int32_t whole_word(const std::string& w) {
-    int32_t i = 0;
-    if (!engine::parse_int(w, i)) throw Failure("\"" + w + "\" is not a whole number");
-    return i;
-}
-bool bool_word(const std::string& w) { return w == "true"; }
-
-void expected(const std::string& subject, const std::string& want, const std::string& found) {
-    throw Failure(subject + ": expected " + want + ", found " + found);
-}
 
 namespace {
 

@@ -202,11 +202,8 @@ void check_count(Runner& r, const Command& c, size_t count_at, const std::string
     int32_t want = exact ? whole_word(c.args[count_at]) : 1;
     bool ok = exact ? found == want : found >= 1;
     if (ok) return;
-    std::string times = [](int32_t n) { return n == 1 ? std::string("once") : std::to_string(n) + " times"; }(want);
-    expected(subject, (exact ? times : "at least once") + std::string(" since the mark"),
-             found == 0 ? "none" + recent(entries, kind) : [](int32_t n) {
-                 return n == 1 ? std::string("once") : std::to_string(n) + " times";
-             }(found));
+    expected(subject, (exact ? times(want) : "at least once") + std::string(" since the mark"),
+             found == 0 ? "none" + recent(entries, kind) : times(found));
 }
 
 struct JournalCheck {
@@ -232,7 +229,7 @@ void exec_no_log(Runner& r, const Command& c) {
     int32_t n = 0;
     for (auto& e : r.since_mark())
         if (e.kind == JournalKind::Log && e.text == text) ++n;
-    if (n) expected("log line " + quoted(text), "none since the mark", n == 1 ? "once" : std::to_string(n) + " times");
+    if (n) expected("log line " + quoted(text), "none since the mark", times(n));
 }
 
 const std::vector<std::pair<std::string, JournalKind>>& order_kinds() {

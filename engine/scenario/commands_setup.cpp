@@ -6,27 +6,19 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/text.h"
-#include "engine/scenario/runner.h"
+#include "engine/scenario/commands.h"
 
 namespace scenario {
 namespace {
 
-float num(const std::string& w) {
-    float f = 0;
-    engine::parse_float(w, f);
-    return f;
-}
-int32_t whole(const std::string& w) {
-    int32_t i = 0;
-    engine::parse_int(w, i);
-    return i;
-}
+float num(const std::string& w) { return number_word(w); }
+int32_t whole(const std::string& w) { return whole_word(w); }
 
 void positive_fps(const std::vector<std::string>& a) {
     if (whole(a[0]) < 1 || whole(a[0]) > 10000) throw ParseError(a[0], "expected frames per second from 1 to 10000");
 }
 void not_negative(const std::vector<std::string>& a) {
-    if (a[0][0] != '@' && num(a[0]) < 0) throw ParseError(a[0], "expected seconds, 0 or more");
+    if (num(a[0]) < 0) throw ParseError(a[0], "expected seconds, 0 or more");
 }
 
 void exec_fps(Runner& r, const Command& c) { r.set_fps(whole(c.args[0])); }

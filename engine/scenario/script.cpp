@@ -124,7 +124,7 @@ void check_word(const std::string& kind, const std::string& w) {
         return;
     }
     if (kind == "num") {
-        if (!is_number(w) && !remembered) throw ParseError(w, "expected a number");
+        if (!is_number(w)) throw ParseError(w, "expected a number");
         return;
     }
     if (kind == "count" || kind == "int") {

@@ -1,5 +1,7 @@
 // The weapon selector and the weapon launcher, in the arena: switching, continuous fire, the fire
 // interval, ammunition and reload, muzzle points, reports to the controller, locking and markers.
+#include <set>
+
 #include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/combat/Damage.h"
@@ -156,13 +158,21 @@ TEST_F(Weapons, MuzzlePointsInTurnWithTheFlashOnTheNextPoint) {
         p.transform().set_parent(&obj("Guns/G1").transform());
         g.MissileOuter.emplace_back(&p.transform());
     }
+    seconds(0.2);
     std::vector<float> from;
     std::vector<std::string> flash_parent;
+    std::set<engine::GameObject*> seen_shots, seen_flashes;
+    auto newest = [&](const char* name, std::set<engine::GameObject*>& seen) {
+        engine::GameObject* found = nullptr;
+        for (engine::GameObject* go : spawned(name))
+            if (seen.insert(go).second) found = go;
+        if (!found) throw std::out_of_range(std::string("no new ") + name);
+        return found;
+    };
     for (int shot = 0; shot < 4; ++shot) {
         g.Shoot();
-        engine::GameObject* newest = spawned("Shot").back();
-        from.push_back(newest->transform().position().x);
-        engine::GameObject* flash = spawned("Flash").back();
+        from.push_back(newest("Shot", seen_shots)->transform().position().x);
+        engine::GameObject* flash = newest("Flash", seen_flashes);
         flash_parent.push_back(flash->transform().parent()->game_object().name);
         EXPECT_EQ(flash->transform().position().x, from.back()) << "the flash shows where the shot left";
         seconds(0.25);

@@ -197,7 +197,12 @@ void Runner::poll_journal() {
     for (auto& e : entries) {
         if (options_.trace) {
             if (!trace_pending_.empty() && e.frame != trace_frame_) flush_trace();
-            trace_frame_ = e.frame;
+            if (trace_pending_.empty()) {
+                // Read between frames, right after the frame they belong to: its end is now.
+                trace_frame_ = e.frame;
+                trace_real_ = engine_->time().real_time;
+                trace_game_ = engine_->time().time;
+            }
             trace_pending_.push_back(e);
         }
         if (!narrator_) continue;
@@ -209,11 +214,10 @@ void Runner::poll_journal() {
 
 void Runner::flush_trace() {
     if (trace_pending_.empty()) return;
-    // Entries are read between frames, so the time now is the end of the frame they belong to.
     nlohmann::ordered_json line;
     line["frame"] = trace_frame_;
-    line["real"] = engine_ ? engine_->time().real_time : 0.0;
-    line["game"] = engine_ ? engine_->time().time : 0.0;
+    line["real"] = trace_real_;
+    line["game"] = trace_game_;
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (auto& e : trace_pending_) events.push_back({{"kind", kind_name(e.kind)}, {"text", e.text}});
     line["events"] = std::move(events);

@@ -90,6 +90,7 @@ private:
     // Trace and narration read the journal as it grows.
     size_t journal_seen_ = 0;
     uint64_t trace_frame_ = 0;
+    double trace_real_ = 0, trace_game_ = 0;  // the end of that frame
     std::vector<engine::JournalEntry> trace_pending_;
     std::string trace_;
 

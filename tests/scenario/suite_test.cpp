@@ -116,14 +116,16 @@ TEST_F(Suite, TracesFramesInWhichSomethingHappened) {
     so.trace_file = (dir_ / "trace.jsonl").string();
     so.jobs = 2;
     std::string out;
-    auto a = file("a.scn", "load Runner\nwait 1\nclick Canvas/btn_ok\nframes 1\ncall Probe Probe.PlayBeep\n");
+    auto a = file("a.scn", "load Runner\nwait 1\nclick Canvas/btn_ok\nframes 1\ncall Probe Probe.PlayBeep\nwait 1\n"
+                           "call Probe Probe.Greet\nframes 5\n");
     auto b = file("b.scn", "load Second\nframes 10\n");
     EXPECT_EQ(run({a, b}, so, out), 0) << out;
     std::istringstream lines(read("trace.jsonl"));
     std::vector<nlohmann::json> frames;
     for (std::string l; std::getline(lines, l);) frames.push_back(nlohmann::json::parse(l));
-    // a: the load, then frame 62 (the click and its log line, with the beep after it); b: its load.
-    ASSERT_EQ(frames.size(), 3u) << read("trace.jsonl");
+    // a: the load, frame 62 (the click and its log line, with the beep after it), frame 122 (the
+    // greeting); b: its load.
+    ASSERT_EQ(frames.size(), 4u) << read("trace.jsonl");
     EXPECT_EQ(frames[0]["scenario"], a);
     EXPECT_EQ(frames[0]["events"][0]["kind"], "scene");
     EXPECT_EQ(frames[1]["frame"], 62);
@@ -133,7 +135,10 @@ TEST_F(Suite, TracesFramesInWhichSomethingHappened) {
     EXPECT_EQ(frames[1]["events"][0]["kind"], "click");
     EXPECT_EQ(frames[1]["events"][1]["text"], "added 5");
     EXPECT_EQ(frames[1]["events"][2]["kind"], "sound");
-    EXPECT_EQ(frames[2]["scenario"], b);
+    EXPECT_EQ(frames[2]["frame"], 122);
+    EXPECT_NEAR(frames[2]["real"].get<double>(), 122 / 60.0, 1e-9);
+    EXPECT_EQ(frames[2]["events"][0]["text"], "hello from Probe");
+    EXPECT_EQ(frames[3]["scenario"], b);
 }
 
 // The program itself, for what only it does: options, usage errors, the demo, scene checks.

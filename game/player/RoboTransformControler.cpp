@@ -102,8 +102,11 @@ void RoboTransformControler::offplayerrcccanvas() { playercanvas.at(0)->set_acti
 void RoboTransformControler::off_heliplanetext() { UnlockHeliplane_text->set_active(false); }
 
 void RoboTransformControler::levelselection() {
-    // Hit targets by level index; other indexes keep the target as it is.
-    static constexpr std::array<int32_t, 10> kTargets = {10, 15, 20, 25, 30, 20, 25, 30, 35, 40};
+    // Hit targets by level index. Indexes 10 to 15 (the third mission screen) have no target of
+    // their own in the game's table; a target of 0 would win the mission at the first update
+    // after any shot, so they continue the progression: 30, then five more each level.
+    static constexpr std::array<int32_t, 16> kTargets = {10, 15, 20, 25, 30, 20, 25, 30, 35, 40,
+                                                         30, 35, 40, 45, 50, 55};
     const int32_t level = GlobalScripts::CurrLevelIndex;
     if (level >= 0 && level < static_cast<int32_t>(kTargets.size())) totalcarhit = kTargets[static_cast<size_t>(level)];
 }

@@ -226,6 +226,8 @@ void Runner::flush_trace() {
 }
 
 std::string Runner::take_trace() {
+    // A failing step leaves what its frame journalled unread.
+    if (engine_ && options_.trace) poll_journal();
     flush_trace();
     return std::move(trace_);
 }

@@ -481,7 +481,6 @@ std::vector<std::string> check_scenes(const std::string& scenes_dir) {
     for (auto& name : order) {
         EngineConfig cfg;
         cfg.scenes_dir = scenes_dir;
-        cfg.data_dir = (std::filesystem::temp_directory_path() / "roboshift-scenes-check").string();
         try {
             Engine e(cfg);
             SceneLoader loader(e, scenes_dir);

@@ -45,7 +45,10 @@ engine::Value call_operation(Runner& r, const Command& c, size_t count) {
     engine::Component* self = nullptr;
     if (!is_static) self = &component_on(r.object(r.word(c, 0)), m.cls);
     const engine::ClassInfo& own = self ? self->class_info() : ci;
-    const engine::OpInfo* op = own.op(m.name);
+    size_t given_args = count - name_at - 1;
+    // An overloaded operation is chosen by the number of arguments given.
+    const engine::OpInfo* op = own.op(m.name, given_args);
+    if (!op) op = own.op(m.name);
     if (!op) throw Failure(own.name + " has no operation \"" + m.name + "\"");
     if (is_static && !op->is_static) throw Failure(c.args[name_at] + " is not a class-level operation: name an object first");
     size_t given = count - name_at - 1;

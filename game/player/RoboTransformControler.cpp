@@ -15,7 +15,6 @@
 
 namespace game {
 
-
 namespace {
 using forms::kNames;
 bool is_form(std::string_view name) { return forms::index_of(name) >= 0; }
@@ -40,7 +39,7 @@ void RoboTransformControler::start_transformationto_Obj(std::string setobj) {
         engine::log::error("RoboTransformControler: no form is named \"" + setobj + "\"; transformation ignored");
         return;
     }
-    const std::string& current = current_obj->name;
+    const std::string current = current_obj->name;
     if (current == setobj) return;
     if (current == "robo") {
         onflymode(false);

@@ -12,8 +12,6 @@ void set_gravity(engine::GameObject& form, bool on) {
     if (auto* body = form.get_component<engine::Rigidbody>()) body->set_use_gravity(on);
 }
 
-bool has_body(const engine::GameObject& form) { return form.get_component<engine::Rigidbody>() != nullptr; }
-
 void move(engine::GameObject& form, engine::Vec3 step) {
     if (auto* cc = form.get_component<engine::CharacterController>(); cc && cc->enabled()) {
         cc->move(step);

@@ -8,7 +8,6 @@ namespace game::form_physics {
 
 void set_kinematic(engine::GameObject& form, bool on);
 void set_gravity(engine::GameObject& form, bool on);
-bool has_body(const engine::GameObject& form);
 // Moves the form by `step` through its character controller; a form without one is moved
 // directly.
 void move(engine::GameObject& form, engine::Vec3 step);

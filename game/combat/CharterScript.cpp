@@ -28,8 +28,7 @@ void CharterScript::Move() {
     const engine::Vec3 waypoint = Targets.at(counter)->transform().position();
     const engine::Vec3 now = engine::move_towards(t.position(), waypoint, speed * engine::time::delta());
     t.set_position(now);
-    const engine::Vec3 level_point{waypoint.x, now.y, waypoint.z};
-    if ((level_point - now).sqr_magnitude() > 0) t.look_at(level_point);
+    t.look_at({waypoint.x, now.y, waypoint.z});
     if (engine::distance(waypoint, now) >= kArrived) return;
     if (!isComplete) {
         if (counter == static_cast<int32_t>(Targets.size()) - 1)

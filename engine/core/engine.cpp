@@ -644,6 +644,17 @@ void Engine::invoke_bound(const BoundCall& call) {
     });
 }
 
+void TextEvent::invoke(const std::string& arg) {
+    // The raise's own journal entry orders it against a scenario's mark.
+    raised.push_back({journal().size(), arg});
+    journal().add(JournalKind::Event, arg);
+    auto copy = calls;
+    for (auto& c : copy) {
+        c.arg = Value(arg);
+        engine().invoke_bound(c);
+    }
+}
+
 void Engine::post(std::function<void()> fn, double real_delay) { post_to_main(std::move(fn), real_delay); }
 
 // Delayed calls and routines ------------------------------------------------------------------------

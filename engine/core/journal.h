@@ -25,6 +25,7 @@ enum class JournalKind : uint8_t {
     Spawn,      // a copy of a template was made (text: template name; object: template id)
     Click,      // button clicked (text: object name)
     Scene,      // scene loaded (text: scene name)
+    Event,      // an event field raised (text: its argument)
 };
 
 struct JournalEntry {

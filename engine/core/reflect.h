@@ -54,6 +54,18 @@ struct BoundCall {
     Value arg;
 };
 
+// An event field with one text argument: scene-bound calls, each given the raised text where its
+// operation takes an argument. It remembers its raises so that scenarios can count them.
+struct TextEvent {
+    std::vector<BoundCall> calls;
+    struct Raise {
+        size_t journal_index;  // index of the raise's own journal entry
+        std::string arg;
+    };
+    std::vector<Raise> raised;
+    void invoke(const std::string& arg);
+};
+
 // Enumerations register their names once: RS_ENUM_NAMES(VerticalMode, "forward", "lift").
 template <class E>
 struct EnumNames;
@@ -101,6 +113,8 @@ struct FieldInfo {
     TypeDesc type;
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&)> set;
+    // For TextEvent fields: the event itself.
+    std::function<const TextEvent*(const Component&)> event;
 };
 
 struct StaticFieldInfo {
@@ -194,7 +208,10 @@ public:
         info_.fields.push_back(FieldInfo{
             std::move(name), detail::type_of<M>(),
             [mp](const Component& c) { return detail::to_value<M>(static_cast<const T&>(c).*mp); },
-            [mp](Component& c, const Value& v) { static_cast<T&>(c).*mp = detail::from_value<M>(v); }});
+            [mp](Component& c, const Value& v) { static_cast<T&>(c).*mp = detail::from_value<M>(v); },
+            {}});
+        if constexpr (std::is_same_v<M, TextEvent>)
+            info_.fields.back().event = [mp](const Component& c) { return &(static_cast<const T&>(c).*mp); };
         return *this;
     }
 
@@ -204,7 +221,7 @@ public:
         using M = std::decay_t<R>;
         FieldInfo f{std::move(name), detail::type_of<M>(),
                     [getter](const Component& c) { return detail::to_value<M>((static_cast<const T&>(c).*getter)()); },
-                    {}};
+                    {}, {}};
         std::string n = f.name;
         if (setter)
             f.set = [setter](Component& c, const Value& v) { (static_cast<T&>(c).*setter)(detail::from_value<M>(v)); };

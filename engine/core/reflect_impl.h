@@ -39,6 +39,10 @@ TypeDesc type_of() {
         t.asset = AssetKind::Texture;
     } else if constexpr (std::is_same_v<T, BoundCall>) {
         t.kind = TypeKind::Call;
+    } else if constexpr (std::is_same_v<T, TextEvent>) {
+        // Written in scenes as its list of calls.
+        t.kind = TypeKind::Array;
+        t.elem = std::make_shared<TypeDesc>(type_of<BoundCall>());
     } else if constexpr (is_vector<T>::value) {
         t.kind = TypeKind::Array;
         t.elem = std::make_shared<TypeDesc>(type_of<typename is_vector<T>::type>());
@@ -58,6 +62,8 @@ Value to_value(const T& v) {
         return Value(std::static_pointer_cast<Asset>(v));
     } else if constexpr (std::is_same_v<T, BoundCall>) {
         return Value(ValueList{to_value(v.target), Value(v.cls), Value(v.op), v.arg});
+    } else if constexpr (std::is_same_v<T, TextEvent>) {
+        return to_value(v.calls);
     } else if constexpr (is_vector<T>::value) {
         ValueList l;
         l.reserve(v.size());
@@ -113,6 +119,10 @@ T from_value(const Value& v) {
         const auto& l = v.as<ValueList>();
         return BoundCall{from_value<Ref<GameObject>>(l[0]), from_value<std::string>(l[1]),
                          from_value<std::string>(l[2]), l[3]};
+    } else if constexpr (std::is_same_v<T, TextEvent>) {
+        TextEvent e;
+        e.calls = from_value<std::vector<BoundCall>>(v);
+        return e;
     } else if constexpr (is_vector<T>::value) {
         if (!v.is<ValueList>()) bad_value("an array", v);
         T out;

@@ -130,8 +130,8 @@ Value json_to_value(const json& j, const TypeDesc& type, const PathResolver& res
             if (op->params.size() > 1)
                 throw std::invalid_argument("bound call " + cls + "." + opname + " takes more than one argument");
             Value arg;
-            if (op->params.size() == 1) {
-                if (!j.contains("arg")) throw std::invalid_argument("bound call " + cls + "." + opname + " needs \"arg\"");
+            // Without "arg", a one-argument call gets its argument when raised (an event's text).
+            if (op->params.size() == 1 && j.contains("arg")) {
                 arg = json_to_value(j["arg"], op->params[0], resolve);
             }
             return Value(ValueList{target, Value(cls), Value(opname), arg});

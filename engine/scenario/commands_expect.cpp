@@ -382,7 +382,22 @@ void exec_call(Runner& r, const Command& c) {
     compare_or_fail(subject, found, c.args[n], convert_like(r.word(c, n + 1), found, r.context(true)));
 }
 
-void exec_event(Runner&, const Command&) { not_available("expect event"); }
+void exec_event(Runner& r, const Command& c) {
+    Member m = split_member(c.args[1]);
+    engine::Component& comp = component_on(r.object(r.word(c, 0)), m.cls);
+    const engine::FieldInfo* f = comp.class_info().field(m.name);
+    if (!f) throw Failure(comp.class_name() + " has no field \"" + m.name + "\"");
+    if (!f->event) throw Failure(c.args[1] + " is not an event field");
+    std::string arg = r.word(c, 2);
+    int32_t n = 0;
+    for (auto& raise : f->event(comp)->raised)
+        if (raise.journal_index >= r.mark_index() && raise.arg == arg) ++n;
+    bool exact = c.args.size() > 3;
+    int32_t want = exact ? whole_word(c.args[3]) : 1;
+    if (exact ? n != want : n < 1)
+        expected(c.args[1] + " raised with " + quoted(arg), (exact ? times(want) : "at least once") + std::string(" since the mark"),
+                 n == 0 ? "none" : times(n));
+}
 
 const JournalCheck kJournalChecks[] = {
     {"expect log", JournalKind::Log, "log line", false},

@@ -55,6 +55,7 @@ public:
     // The journal since the mark.
     void mark();
     std::vector<engine::JournalEntry> since_mark() const;
+    size_t mark_index() const { return mark_; }
 
     void allow_errors() { allow_errors_ = true; }
 

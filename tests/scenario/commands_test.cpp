@@ -251,7 +251,7 @@ TEST(ScenarioCommands, SettingsThroughTheLanguage) {
         {"prefs absent", "expect prefs Tank1 == 3", 1, "prefs Tank1: expected == 3, found absent"},
         {"prefs value", "prefs set Tank1 int two", 1, "\"two\" is not a value of type int"},
         {"same as a setting", "load Runner\nprefs set c int 1\nexpect same prefs c Probe Probe.count"},
-        {"event fields", "load Runner\nexpect event Probe Probe.changed \"x\" 1", 2, "expect event is not available yet"},
+        {"an unknown event field", "load Runner\nexpect event Probe Probe.changed \"x\" 1", 2, "Probe has no field \"changed\""},
     };
     for (const Case& c : cases) scenario_test::check(c);
 }
@@ -294,3 +294,28 @@ TEST(ScenarioCommands, SimulatedServicesDoAsTold) {
 }
 
 }  // namespace
+
+TEST(ScenarioCommands, EventFieldsCountTheirRaisesSinceTheMark) {
+    using scenario_test::Case;
+    const Case cases[] = {
+        {"raised once, and its bound call got the text", R"(load Runner
+call Probe Probe.Report "won 5"
+expect event Probe Probe.on_report "won 5" 1
+expect text Canvas/Title "won 5"
+expect event Probe Probe.on_report "won 6" 0
+)"},
+        {"the mark hides earlier raises", R"(load Runner
+call Probe Probe.Report "a"
+mark
+call Probe Probe.Report "a"
+expect event Probe Probe.on_report "a" 1
+)"},
+        {"a count that does not match fails", R"(load Runner
+expect event Probe Probe.on_report "a"
+)", 2, "at least once"},
+        {"a field that is not an event", R"(load Runner
+expect event Probe Probe.count "a"
+)", 2, "not an event field"},
+    };
+    for (const auto& c : cases) scenario_test::check(c);
+}

@@ -32,6 +32,7 @@ public:
     bool escape_held = false;
     float joy_h = 0;  // the last move event of the joystick "stick"
     int32_t contacts = 0;  // collisions, triggers, particle hits and 2D collisions, each counted once
+    engine::TextEvent on_report;  // raised by Report
 
     static int32_t total;
     static std::string greeting;
@@ -80,6 +81,7 @@ public:
         a->set_trigger("jump");
     }
     void Crash() { std::abort(); }
+    void Report(std::string text) { on_report.invoke(text); }
 
     static int32_t Twice(int32_t n) { return 2 * n; }
     static void ResetTotal() { total = 0; }
@@ -111,6 +113,7 @@ RS_REFLECT(Probe) {
     r.field("escape_held", &Probe::escape_held);
     r.field("joy_h", &Probe::joy_h);
     r.field("contacts", &Probe::contacts);
+    r.field("on_report", &Probe::on_report);
     r.static_field("total", &Probe::total);
     r.static_field("greeting", &Probe::greeting);
     r.op("Add", &Probe::Add);
@@ -128,6 +131,7 @@ RS_REFLECT(Probe) {
     r.op("Roll", &Probe::Roll);
     r.op("Animate", &Probe::Animate);
     r.op("Crash", &Probe::Crash);
+    r.op("Report", &Probe::Report);
     r.static_op("Twice", &Probe::Twice);
     r.static_op("ResetTotal", &Probe::ResetTotal);
 }

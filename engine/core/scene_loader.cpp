@@ -510,13 +510,15 @@ void Engine::load_now(const std::string& target) {
             if (order[i] == name) index = static_cast<int>(i);
     }
     SceneLoader loader(*this, config_.scenes_dir);
-    Desc d = loader.read_and_check(name + ".json");  // a bad scene leaves the old one running
-    unload_scene();
+    // A bad scene, whether the files or a class's own checks find it bad, leaves the old one running:
+    // the new scene is built (asleep) before the old one goes.
+    Desc d = loader.read_and_check(name + ".json");
     auto scene = std::make_unique<Scene>();
     scene->name = name;
     scene->build_index = index;
     scene->file = name + ".json";
     loader.build(d, *scene);
+    unload_scene();
     scene_ = std::move(scene);
     journal().add(JournalKind::Scene, name);
     auto roots = scene_->roots;

@@ -71,6 +71,20 @@ TEST_F(EngineTest, PersistentObjectsSurviveLoads) {
     EXPECT_NE(find("keeper"), nullptr);
 }
 
+namespace coretest {
+// A class with a scene rule of its own: `count` must be even.
+class Checked : public Component {
+public:
+    int32_t count = 0;
+};
+RS_REFLECT(Checked) {
+    r.field("count", &Checked::count);
+    r.validate([](const Checked& c, std::vector<std::string>& problems) {
+        if (c.count % 2) problems.push_back("count: " + std::to_string(c.count) + " is odd");
+    });
+}
+}  // namespace coretest
+
 TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
     struct Case {
         const char* scene;
@@ -83,6 +97,7 @@ TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
         {"bad_type", "bad_type.json: a: Canvas: sorting_order: wrong type: expected an integer"},
         {"bad_path", "bad_path.json: b: Button: on_click: unresolved path \"a/missing\""},
         {"missing", "missing.json: cannot be read"},
+        {"bad_check", "bad_check.json: a: Checked: count: 1 is odd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);

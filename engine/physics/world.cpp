@@ -1,0 +1,745 @@
+// The 3D world: who is in it, and how transforms and shapes reach Bullet and come back.
+#include "engine/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include "engine/core/engine.h"
+
+namespace engine::physics::detail {
+
+namespace {
+
+constexpr float kMinExtent = 1e-3f;  // shapes never collapse below a millimetre
+
+int layer_of(const GameObject& go) {
+    // Code may set any integer; out of range counts as the default layer.
+    return go.layer >= 0 && go.layer < 32 ? go.layer : 0;
+}
+
+Vec3 abs3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+btTransform collider_transform(const ColliderRec& r, const Frame& f) {
+    Quat q = r.kind == ShapeKind::Controller ? Quat::identity() : f.rotation;
+    return btTransform(bt(q), bt(f.position + f.rotation * r.offset));
+}
+
+// Layers and ignored pairs between the children of compound bodies.
+bool child_pair_allowed(const btCollisionShape* a, const btCollisionShape* b) {
+    World* w = World::current();
+    auto* ra = static_cast<const ColliderRec*>(a->getUserPointer());
+    auto* rb = static_cast<const ColliderRec*>(b->getUserPointer());
+    return !w || !ra || !rb || w->pair_allowed(*ra, *rb);
+}
+
+// Layers and ignored pairs between single-shape objects, every step; a pair that may no longer
+// meet loses its contact points at once.
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    if (World* w = World::current()) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        ColliderRec* ra = w->collider_at(a, -1);
+        ColliderRec* rb = w->collider_at(b, -1);
+        if (ra && rb && !w->pair_allowed(*ra, *rb)) {
+            if (pair.m_algorithm) {
+                pair.m_algorithm->~btCollisionAlgorithm();
+                d.freeCollisionAlgorithm(pair.m_algorithm);
+                pair.m_algorithm = nullptr;
+            }
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+
+struct OverlapFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        World* w = World::current();
+        return !w || w->objects_may_meet(*static_cast<btCollisionObject*>(p0->m_clientObject),
+                                         *static_cast<btCollisionObject*>(p1->m_clientObject));
+    }
+};
+
+const SubsystemRegistrar kRegistrar("physics", 20, [](Engine& e) { return std::make_unique<World>(e); });
+
+}  // namespace
+
+World* World::current_ = nullptr;
+
+Frame frame_of(const Transform& t) {
+    const Transform* chain[32];
+    int n = 0;
+    for (const Transform* p = &t; p; p = p->parent()) {
+        if (n == 32) return {t.position(), t.rotation(), t.lossy_scale()};
+        chain[n++] = p;
+    }
+    Frame f{chain[n - 1]->local_position(), chain[n - 1]->local_rotation(), chain[n - 1]->local_scale()};
+    for (int i = n - 2; i >= 0; --i) {
+        const Transform* c = chain[i];
+        f.position = f.position + f.rotation * scale(f.scale, c->local_position());
+        f.rotation = f.rotation * c->local_rotation();
+        f.scale = scale(f.scale, c->local_scale());
+    }
+    return f;
+}
+
+World::World(Engine& engine) : engine_(engine) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_->setNearCallback(&near_callback);
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    filter_ = std::make_unique<OverlapFilter>();
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get());
+    world_->setGravity(bt(gravity_));
+    // Static colliders change only when code moves them, and then their boxes are updated here.
+    world_->setForceUpdateAllAabbs(false);
+    layer_mask_.fill(~0u);
+    current_ = this;
+    gCompoundChildShapePairCallback = &child_pair_allowed;
+    gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
+}
+
+World::~World() {
+    // Components are gone before subsystems; whatever is left is only Bullet's.
+    for (auto& b : bodies_)
+        if (b->bt->getBroadphaseHandle()) world_->removeRigidBody(b->bt.get());
+    for (auto& r : colliders_)
+        if (r->object && r->object->getBroadphaseHandle()) world_->removeCollisionObject(r->object.get());
+    bodies_.clear();
+    colliders_.clear();
+    world_.reset();
+    if (current_ == this) {
+        current_ = nullptr;
+        gCompoundChildShapePairCallback = nullptr;
+        gCompoundCompoundChildShapePairCallback = nullptr;
+    }
+}
+
+// Registration -------------------------------------------------------------------------------------
+
+void World::add_collider(Collider& c) {
+    if (c.rec_) return;
+    auto r = std::make_unique<ColliderRec>();
+    r->c = &c;
+    r->go = &c.game_object();
+    if (dynamic_cast<CharacterController*>(&c))
+        r->kind = ShapeKind::Controller;
+    else if (dynamic_cast<SphereCollider*>(&c))
+        r->kind = ShapeKind::Sphere;
+    else if (dynamic_cast<CapsuleCollider*>(&c))
+        r->kind = ShapeKind::Capsule;
+    else
+        r->kind = ShapeKind::Box;
+    if (!c.seq_) c.seq_ = next_seq_++;
+    r->seq = c.seq_;
+    for (uint64_t k : ignored_) r->ignored += key_has(k, r->seq);
+    r->index = colliders_.size();
+    r->pending = true;
+    c.rec_ = r.get();
+    pending_colliders_.push_back(r.get());
+    colliders_.push_back(std::move(r));
+}
+
+void World::remove_collider(Collider& c) {
+    ColliderRec* r = c.rec_;
+    if (!r) return;
+    if (r->member) {
+        BodyRec& b = *r->body;
+        wake_around(b.bt.get());
+        std::erase(b.members, r);
+        r->member = false;
+        r->placed = false;
+        rebuild(b);  // at once: the body's shape must not keep this collider's
+    } else {
+        unplace(*r);
+    }
+    purge_contacts(r->seq);
+    if (r->pending) std::erase(pending_colliders_, r);
+    c.rec_ = nullptr;
+    swap_remove(colliders_, *r);
+}
+
+void World::add_body(Rigidbody& rb) {
+    if (rb.rec_ || std::find(pending_bodies_.begin(), pending_bodies_.end(), &rb) != pending_bodies_.end()) return;
+    pending_bodies_.push_back(&rb);
+}
+
+void World::remove_body(Rigidbody& rb) {
+    std::erase(pending_bodies_, &rb);
+    BodyRec* b = rb.rec_;
+    if (!b) return;
+    rb.velocity_ = to_vec(b->bt->getLinearVelocity());
+    rb.angular_velocity_ = to_vec(b->bt->getAngularVelocity());
+    wake_around(b->bt.get());
+    world_->removeRigidBody(b->bt.get());
+    // Its colliders find another body, or stand alone, at the next flush.
+    for (ColliderRec* m : b->members) {
+        m->member = false;
+        m->placed = false;
+        m->body = nullptr;
+        m->child = -1;
+        if (!m->pending) {
+            m->pending = true;
+            pending_colliders_.push_back(m);
+        }
+    }
+    auto attached = b->attached;
+    for (ColliderRec* a : attached) {
+        unplace(*a);
+        if (!a->pending) {
+            a->pending = true;
+            pending_colliders_.push_back(a);
+        }
+    }
+    std::erase(dirty_bodies_, b);
+    rb.rec_ = nullptr;
+    swap_remove(bodies_, *b);
+}
+
+void World::flush() {
+    if (pending_bodies_.empty() && pending_colliders_.empty() && dirty_bodies_.empty()) return;
+    // Bodies first: the colliders under them are placed into them.
+    std::vector<Rigidbody*> joining;
+    joining.swap(pending_bodies_);
+    for (Rigidbody* rb : joining) {
+        if (rb->rec_ || !rb->is_active_and_enabled()) continue;
+        auto b = std::make_unique<BodyRec>();
+        b->rb = rb;
+        b->go = &rb->game_object();
+        b->kinematic = rb->is_kinematic_;
+        Frame f = frame_of(b->go->transform());
+        b->position = f.position;
+        b->rotation = f.rotation;
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, empty_shape(), btVector3(0, 0, 0));
+        b->bt = std::make_unique<btRigidBody>(info);
+        b->bt->setUserIndex(kBodyTag);
+        b->bt->setUserPointer(b.get());
+        btTransform x(bt(f.rotation), bt(f.position));
+        b->bt->setWorldTransform(x);
+        b->bt->setInterpolationWorldTransform(x);
+        if (b->kinematic) {
+            b->bt->setCollisionFlags(b->bt->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b->bt->forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            b->bt->setLinearVelocity(bt(rb->velocity_));
+            b->bt->setAngularVelocity(bt(rb->angular_velocity_));
+        }
+        update_damping(*b);
+        b->index = bodies_.size();
+        b->shape_dirty = true;
+        rb->rec_ = b.get();
+        dirty_bodies_.push_back(b.get());
+        mark_subtree(*b->go, b.get());
+        bodies_.push_back(std::move(b));
+    }
+    while (!pending_colliders_.empty()) {
+        std::vector<ColliderRec*> batch;
+        batch.swap(pending_colliders_);
+        for (ColliderRec* r : batch) {
+            r->pending = false;
+            place(*r);
+        }
+    }
+    for (size_t i = 0; i < dirty_bodies_.size(); ++i)
+        if (dirty_bodies_[i]->shape_dirty) rebuild(*dirty_bodies_[i]);
+    dirty_bodies_.clear();
+    retired_.clear();
+}
+
+btCollisionShape* World::empty_shape() {
+    if (!empty_shape_) empty_shape_ = std::make_unique<btCompoundShape>(false, 0);
+    return empty_shape_.get();
+}
+
+// Marks the registered colliders under a new body for placing; those under another body keep it.
+void World::mark_subtree(GameObject& go, BodyRec* b) {
+    if (auto* rb = go.get_component<Rigidbody>(); rb && rb->rec_ && rb->rec_ != b) return;
+    for (auto& comp : go.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_ && !c->rec_->pending) {
+            c->rec_->pending = true;
+            pending_colliders_.push_back(c->rec_);
+        }
+    for (Transform* t : go.transform().children()) mark_subtree(t->game_object(), b);
+}
+
+BodyRec* World::nearest_body(GameObject& go) const {
+    for (Transform* t = &go.transform(); t; t = t->parent())
+        if (auto* rb = t->game_object().get_component<Rigidbody>(); rb && rb->rec_ && rb->is_active_and_enabled())
+            return rb->rec_;
+    return nullptr;
+}
+
+void World::place(ColliderRec& r) {
+    if (!r.c->is_active_and_enabled()) return;
+    BodyRec* target = nearest_body(*r.go);
+    bool own = r.kind == ShapeKind::Controller || r.c->is_trigger;
+    if (r.placed) {
+        if (r.member && !own && r.body == target) return;
+        unplace(r);
+    }
+    bool trigger = r.kind != ShapeKind::Controller && r.c->is_trigger;
+    // A collider that turns into a trigger (or back) meets what it touches anew.
+    if (trigger != r.trigger) purge_contacts(r.seq);
+    r.trigger = trigger;
+    r.layer = layer_of(*r.go);
+    Frame f = frame_of(r.go->transform());
+    build_shape(r, f);
+    r.body = target;
+    r.placed = true;
+    if (!own && target) {
+        r.member = true;
+        r.group = target->go->id();
+        target->members.push_back(&r);
+        if (!target->shape_dirty) {
+            target->shape_dirty = true;
+            dirty_bodies_.push_back(target);
+        }
+        return;
+    }
+    r.member = false;
+    r.motion = target || r.kind == ShapeKind::Controller ? Motion::Kinematic : Motion::Static;
+    r.group = target ? target->go->id() : r.go->id();
+    if (target) target->attached.push_back(&r);
+    r.pose = f;
+    add_own_object(r);
+}
+
+// Takes a collider out of the world; a member leaves its body's shape at the next rebuild.
+void World::unplace(ColliderRec& r) {
+    if (!r.placed) return;
+    if (r.member) {
+        BodyRec& b = *r.body;
+        std::erase(b.members, &r);
+        if (!b.shape_dirty) {
+            b.shape_dirty = true;
+            dirty_bodies_.push_back(&b);
+        }
+    } else {
+        if (r.body) std::erase(r.body->attached, &r);
+        wake_around(r.object.get());
+        world_->removeCollisionObject(r.object.get());
+        r.object.reset();
+    }
+    r.member = false;
+    r.placed = false;
+    r.body = nullptr;
+    r.child = -1;
+}
+
+void World::add_own_object(ColliderRec& r) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(r.shape.get());
+    o->setUserIndex(kColliderTag);
+    o->setUserPointer(&r);
+    int flags = r.motion == Motion::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->forceActivationState(r.motion == Motion::Static ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    o->setWorldTransform(collider_transform(r, r.pose));
+    r.object = std::move(o);
+    world_->addCollisionObject(r.object.get(), 1, -1);
+}
+
+ShapeKey World::key_of(const ColliderRec& r, const Frame& f) const {
+    ShapeKey k;
+    k.center = r.c->center;
+    k.scale = f.scale;
+    switch (r.kind) {
+        case ShapeKind::Box: k.a = static_cast<const BoxCollider*>(r.c)->size; break;
+        case ShapeKind::Sphere: k.a = {static_cast<const SphereCollider*>(r.c)->radius, 0, 0}; break;
+        case ShapeKind::Capsule: {
+            auto* c = static_cast<const CapsuleCollider*>(r.c);
+            k.a = {c->radius, c->height, static_cast<float>(c->direction)};
+            break;
+        }
+        case ShapeKind::Controller: {
+            auto* c = static_cast<const CharacterController*>(r.c);
+            k.a = {c->radius, c->height, 0};
+            break;
+        }
+    }
+    return k;
+}
+
+// (Re)builds the collider's shape when what it is made of changed; the old shape stays alive until
+// the end of the flush, since Bullet may still point at it.
+void World::build_shape(ColliderRec& r, const Frame& f) {
+    ShapeKey k = key_of(r, f);
+    if (r.shape && k == r.built) return;
+    r.built = k;
+    Vec3 s = abs3(k.scale);
+    std::unique_ptr<btCollisionShape> shape;
+    switch (r.kind) {
+        case ShapeKind::Box: {
+            Vec3 h = abs3(scale(k.a, s)) * 0.5f;
+            h = {std::max(h.x, kMinExtent), std::max(h.y, kMinExtent), std::max(h.z, kMinExtent)};
+            auto box = std::make_unique<btBoxShape>(bt(h));
+            box->setMargin(std::min(0.04f, 0.2f * std::min({h.x, h.y, h.z})));
+            shape = std::move(box);
+            break;
+        }
+        case ShapeKind::Sphere:
+            shape = std::make_unique<btSphereShape>(std::max(std::fabs(k.a.x) * std::max({s.x, s.y, s.z}), kMinExtent));
+            break;
+        case ShapeKind::Capsule:
+        case ShapeKind::Controller: {
+            int dir = r.kind == ShapeKind::Controller ? 1 : static_cast<int>(k.a.z);
+            if (dir < 0 || dir > 2) dir = 1;
+            float axis = dir == 0 ? s.x : dir == 1 ? s.y : s.z;
+            float radial = dir == 0 ? std::max(s.y, s.z) : dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float radius = std::max(std::fabs(k.a.x) * radial, kMinExtent);
+            float cylinder = std::max(0.f, std::fabs(k.a.y) * axis - 2 * radius);
+            if (dir == 0)
+                shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            else if (dir == 2)
+                shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            else
+                shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            break;
+        }
+    }
+    shape->setUserPointer(&r);
+    if (r.shape) retired_.push_back(std::move(r.shape));
+    r.shape = std::move(shape);
+    r.offset = scale(k.center, k.scale);
+}
+
+// A body's shape from its members: the one member's own shape when it sits at the body's origin,
+// otherwise a compound. Re-adding the body lets the broadphase find its pairs again in the next
+// step; contact tracking is by collider, so no contact begins twice for it.
+void World::rebuild(BodyRec& b) {
+    b.shape_dirty = false;
+    if (b.bt->getBroadphaseHandle()) world_->removeRigidBody(b.bt.get());
+    if (b.compound) retired_compounds_.push_back(std::move(b.compound));
+    btCollisionShape* shape;
+    if (b.members.size() == 1 && b.members[0]->go == b.go && b.members[0]->offset == Vec3::zero()) {
+        b.single = true;
+        b.members[0]->child = -1;
+        shape = b.members[0]->shape.get();
+    } else {
+        b.single = false;
+        b.compound = std::make_unique<btCompoundShape>(b.members.size() > 8, static_cast<int>(b.members.size()));
+        Frame bf = frame_of(b.go->transform());
+        Quat inv = bf.rotation.inverse();
+        for (size_t i = 0; i < b.members.size(); ++i) {
+            ColliderRec& m = *b.members[i];
+            Frame cf = m.go == b.go ? bf : frame_of(m.go->transform());
+            m.local = btTransform(bt(inv * cf.rotation), bt(inv * (cf.position + cf.rotation * m.offset - bf.position)));
+            m.child = static_cast<int>(i);
+            b.compound->addChildShape(m.local, m.shape.get());
+        }
+        shape = b.compound.get();
+    }
+    b.bt->setCollisionShape(shape);
+    update_mass(b);
+    world_->addRigidBody(b.bt.get(), 1, -1);
+    update_gravity(b);
+    if (!b.kinematic) b.bt->activate(true);
+}
+
+// Bodies asleep around something that leaves or moves would otherwise hang in the air.
+void World::wake_around(const btCollisionObject* o) {
+    const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+    if (!proxy) return;
+    struct Waker : btBroadphaseAabbCallback {
+        const btCollisionObject* self;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
+            if (other != self && other->getUserIndex() == kBodyTag) other->activate();
+            return true;
+        }
+    } waker;
+    waker.self = o;
+    broadphase_->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
+}
+
+void World::clean_pairs(btCollisionObject* o) {
+    if (o && o->getBroadphaseHandle())
+        broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), dispatcher_.get());
+}
+
+ColliderRec* World::collider_at(const btCollisionObject* o, int child) const {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == kColliderTag) return static_cast<ColliderRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyTag) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    if (b->single) return b->members.empty() ? nullptr : b->members[0];
+    if (child < 0 || static_cast<size_t>(child) >= b->members.size()) return nullptr;
+    return b->members[static_cast<size_t>(child)];
+}
+
+bool World::objects_may_meet(const btCollisionObject& a, const btCollisionObject& b) const {
+    struct Info {
+        Motion motion = Motion::Static;
+        ObjectId group = 0;
+        bool trigger = false;
+    };
+    auto info = [](const btCollisionObject& o) {
+        Info i;
+        if (o.getUserIndex() == kBodyTag) {
+            auto* r = static_cast<const BodyRec*>(o.getUserPointer());
+            i.motion = r->motion();
+            i.group = r->go->id();
+        } else if (o.getUserIndex() == kColliderTag) {
+            auto* r = static_cast<const ColliderRec*>(o.getUserPointer());
+            i.motion = r->motion;
+            i.group = r->group;
+            i.trigger = r->trigger;
+        } else {
+            i.motion = Motion::Dynamic;  // not ours: let it meet everything
+        }
+        return i;
+    };
+    Info ia = info(a), ib = info(b);
+    if (ia.motion == Motion::Static && ib.motion == Motion::Static) return false;
+    if (ia.group && ia.group == ib.group) return false;
+    // Solid colliders meet only when one of them is moved by the physics.
+    if (!ia.trigger && !ib.trigger && ia.motion != Motion::Dynamic && ib.motion != Motion::Dynamic) return false;
+    return true;
+}
+
+bool World::pair_allowed(const ColliderRec& a, const ColliderRec& b) const {
+    if (!layers_collide(a.layer, b.layer)) return false;
+    return !(a.ignored && b.ignored && ignored_.count(pair_key(a.seq, b.seq)));
+}
+
+void World::purge_contacts(uint32_t seq) {
+    std::erase_if(touching_, [seq](uint64_t k) { return key_has(k, seq); });
+}
+
+// Transforms in, poses out -----------------------------------------------------------------------------
+
+void World::sync() {
+    flush();
+    for (auto& b : bodies_) push_body(*b);
+    for (auto& r : colliders_)
+        if (r->placed && !r->member) push_own(*r);
+    if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
+    retired_.clear();
+    retired_compounds_.clear();
+}
+
+void World::push_body(BodyRec& b) {
+    Frame f = frame_of(b.go->transform());
+    bool reshape = false, moved_child = false, relayered = false;
+    Quat inv = f.rotation.inverse();
+    for (ColliderRec* m : b.members) {
+        if (m->c->is_trigger) {
+            if (!m->pending) {
+                m->pending = true;
+                pending_colliders_.push_back(m);
+            }
+            continue;
+        }
+        int layer = layer_of(*m->go);
+        if (layer != m->layer) {
+            m->layer = layer;
+            relayered = true;
+        }
+        Frame mf = m->go == b.go ? f : frame_of(m->go->transform());
+        if (!(key_of(*m, mf) == m->built)) {
+            build_shape(*m, mf);
+            reshape = true;
+        } else if (m->go != b.go && !b.single && !reshape) {
+            btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - f.position)));
+            if (!(local == m->local)) {
+                m->local = local;
+                b.compound->updateChildTransform(m->child, local, false);
+                moved_child = true;
+            }
+        }
+    }
+    if (reshape) {
+        if (!b.shape_dirty) {
+            b.shape_dirty = true;
+            dirty_bodies_.push_back(&b);
+        }
+    } else if (moved_child) {
+        b.compound->recalculateLocalAabb();
+    }
+    if (relayered) clean_pairs(b.bt.get());
+    if (f.position != b.position || f.rotation != b.rotation) {
+        btTransform x(bt(f.rotation), bt(f.position));
+        b.bt->setWorldTransform(x);
+        // A kinematic body keeps its last pose as the step's start, so Bullet gives it the move's
+        // velocity; a dynamic one is placed (its velocity stays).
+        if (!b.kinematic) {
+            b.bt->setInterpolationWorldTransform(x);
+            b.bt->activate(true);
+        }
+        world_->updateSingleAabb(b.bt.get());
+        b.position = f.position;
+        b.rotation = f.rotation;
+    }
+    b.pre_velocity = to_vec(b.bt->getLinearVelocity());
+}
+
+void World::push_own(ColliderRec& r) {
+    bool trigger = r.kind != ShapeKind::Controller && r.c->is_trigger;
+    if (trigger != r.trigger) {
+        if (!r.pending) {
+            r.pending = true;
+            pending_colliders_.push_back(&r);
+        }
+        return;
+    }
+    int layer = layer_of(*r.go);
+    if (layer != r.layer) {
+        r.layer = layer;
+        clean_pairs(r.object.get());
+    }
+    Frame f = frame_of(r.go->transform());
+    if (!(key_of(r, f) == r.built)) {
+        build_shape(r, f);
+        world_->removeCollisionObject(r.object.get());
+        r.object->setCollisionShape(r.shape.get());
+        r.pose = f;
+        r.object->setWorldTransform(collider_transform(r, f));
+        world_->addCollisionObject(r.object.get(), 1, -1);
+        return;
+    }
+    if (f.position != r.pose.position || f.rotation != r.pose.rotation) {
+        if (r.motion == Motion::Static) wake_around(r.object.get());
+        r.pose = f;
+        r.object->setWorldTransform(collider_transform(r, f));
+        world_->updateSingleAabb(r.object.get());
+        if (r.motion == Motion::Static) wake_around(r.object.get());
+    }
+}
+
+void World::simulate(float dt) { world_->stepSimulation(dt, 0, dt); }
+
+void World::pull() {
+    for (auto& bp : bodies_) {
+        BodyRec& b = *bp;
+        if (b.kinematic || !b.bt->isActive()) continue;
+        const btTransform& x = b.bt->getWorldTransform();
+        Vec3 p = to_vec(x.getOrigin());
+        Quat q = to_quat(x.getRotation());
+        if (p == b.position && q == b.rotation) continue;
+        Transform& t = b.go->transform();
+        // Keep what the transform holds, so the next push sees no change by code.
+        if (!t.parent()) {
+            t.set_local_position(p);
+            t.set_local_rotation(q);
+            b.position = t.local_position();
+            b.rotation = t.local_rotation();
+        } else {
+            t.set_position(p);
+            t.set_rotation(q);
+            Frame f = frame_of(t);
+            b.position = f.position;
+            b.rotation = f.rotation;
+        }
+    }
+}
+
+// Body state -----------------------------------------------------------------------------------------
+
+void World::set_kinematic(BodyRec& b, bool on) {
+    if (b.kinematic == on) return;
+    world_->removeRigidBody(b.bt.get());
+    b.kinematic = on;
+    int flags = b.bt->getCollisionFlags();
+    b.bt->setLinearVelocity(btVector3(0, 0, 0));
+    b.bt->setAngularVelocity(btVector3(0, 0, 0));
+    if (on) {
+        b.bt->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.bt->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        b.bt->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.bt->forceActivationState(ACTIVE_TAG);
+        b.bt->setDeactivationTime(0);
+        b.bt->setInterpolationWorldTransform(b.bt->getWorldTransform());
+    }
+    update_mass(b);
+    world_->addRigidBody(b.bt.get(), 1, -1);
+    update_gravity(b);
+}
+
+void World::update_mass(BodyRec& b) {
+    if (b.kinematic) {
+        b.bt->setMassProps(0, btVector3(0, 0, 0));
+    } else {
+        float m = std::max(b.rb->mass_, 1e-7f);
+        btVector3 inertia(0.1f * m, 0.1f * m, 0.1f * m);  // a bare body spins like a small ball
+        if (!b.members.empty()) b.bt->getCollisionShape()->calculateLocalInertia(m, inertia);
+        b.bt->setMassProps(m, inertia);
+    }
+    b.bt->updateInertiaTensor();
+}
+
+void World::update_gravity(BodyRec& b) {
+    int flags = b.bt->getFlags();
+    if (b.rb->use_gravity_) {
+        b.bt->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+        b.bt->setGravity(bt(gravity_));
+    } else {
+        b.bt->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+        b.bt->setGravity(btVector3(0, 0, 0));
+    }
+    if (!b.kinematic) b.bt->activate(true);
+}
+
+// Bullet damps by (1 − d)^dt; drag means 1 / (1 + drag × dt) per fixed step.
+void World::update_damping(BodyRec& b) {
+    const float dt = Time::kFixedDelta;
+    auto damping = [dt](float drag) {
+        if (!(drag > 0)) return 0.f;
+        return std::clamp(1.f - std::pow(1.f / (1.f + drag * dt), 1.f / dt), 0.f, 1.f);
+    };
+    b.bt->setDamping(damping(b.rb->drag_), damping(b.rb->angular_drag_));
+}
+
+void World::set_gravity(Vec3 g) {
+    gravity_ = g;
+    world_->setGravity(bt(g));
+    for (auto& b : bodies_)
+        if (!b->kinematic && b->rb->use_gravity_) b->bt->activate(true);
+}
+
+void World::set_layer_collision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) throw std::out_of_range("layers are 0..31");
+    auto ua = static_cast<size_t>(a), ub = static_cast<size_t>(b);
+    if (collide) {
+        layer_mask_[ua] |= 1u << b;
+        layer_mask_[ub] |= 1u << a;
+    } else {
+        layer_mask_[ua] &= ~(1u << b);
+        layer_mask_[ub] &= ~(1u << a);
+    }
+    // Contacts already made between compound children would outlive the change otherwise.
+    auto* cache = broadphase_->getOverlappingPairCache();
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) cache->cleanOverlappingPair(pairs[i], dispatcher_.get());
+}
+
+void World::ignore(Collider& a, Collider& b, bool on) {
+    if (!a.seq_) a.seq_ = next_seq_++;
+    if (!b.seq_) b.seq_ = next_seq_++;
+    if (&a == &b) return;
+    uint64_t key = pair_key(a.seq_, b.seq_);
+    int delta = 0;
+    if (on && ignored_.insert(key).second) delta = 1;
+    if (!on && ignored_.erase(key)) delta = -1;
+    if (!delta) return;
+    for (Collider* c : {&a, &b}) {
+        ColliderRec* r = c->rec_;
+        if (!r) continue;
+        r->ignored += delta;
+        if (r->placed) clean_pairs(r->member ? r->body->bt.get() : r->object.get());
+    }
+}
+
+void World::on_scene_unloaded() {
+    ignored_.clear();
+    for (auto& r : colliders_) r->ignored = 0;
+}
+
+}  // namespace engine::physics::detail

@@ -1,0 +1,232 @@
+// Insides of the physics: the "physics" subsystem that owns the engine's Bullet and Box2D worlds.
+// Game code uses engine/physics/physics.h; tests and benchmarks may look in here.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/subsystem.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/world2d.h"
+
+namespace engine::physics::detail {
+
+enum class Motion : uint8_t { Static, Kinematic, Dynamic };
+
+// What a collision object's user index says its user pointer is.
+constexpr int kBodyTag = 1;
+constexpr int kColliderTag = 2;
+enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Controller };
+
+// World pose and lossy scale of a transform, computed in one walk up its parents.
+struct Frame {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::one();
+};
+Frame frame_of(const Transform& t);
+
+// What a collider's shape was built from; a change rebuilds the shape.
+struct ShapeKey {
+    Vec3 a;  // box size; radius, height, direction of the others
+    Vec3 center;
+    Vec3 scale;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct BodyRec;
+
+// One registered collider. A solid collider under a body is a member of that body's shape; a
+// trigger, a character controller or a collider without a body has a collision object of its own.
+struct ColliderRec {
+    Collider* c = nullptr;
+    GameObject* go = nullptr;
+    ShapeKind kind = ShapeKind::Box;
+    uint32_t seq = 0;
+    size_t index = 0;  // in World::colliders_
+    bool member = false;
+    bool placed = false;
+    bool pending = false;
+    bool trigger = false;  // as placed
+    int layer = 0;         // as last seen, 0..31
+    int ignored = 0;       // pairs of it that are ignored
+    BodyRec* body = nullptr;  // member: its body; own object: the body it reports
+    ObjectId group = 0;       // colliders of one group never meet
+    int child = -1;           // member: index in the body's compound, -1 when it is the body's shape
+    Motion motion = Motion::Static;
+    ShapeKey built;
+    Vec3 offset;  // centre offset in the object's frame, scaled
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // own object only
+    Frame pose;      // own object: object frame last pushed
+    btTransform local;  // member: frame relative to the body
+};
+
+struct BodyRec {
+    Rigidbody* rb = nullptr;
+    GameObject* go = nullptr;
+    size_t index = 0;
+    bool kinematic = false;
+    bool shape_dirty = false;
+    bool single = false;  // the one member's shape is the body's shape
+    std::vector<ColliderRec*> members;
+    std::vector<ColliderRec*> attached;  // own-object colliders reporting this body
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> bt;
+    Vec3 position;  // world pose last pushed or pulled
+    Quat rotation;
+    Vec3 pre_velocity;  // at the start of the step, for relative velocities
+    Motion motion() const { return kinematic ? Motion::Kinematic : Motion::Dynamic; }
+};
+
+// A contact found in a step, resolved to ids before anything is told of it: callbacks may change
+// the world.
+struct ContactEvent {
+    ObjectId collider_a = 0, collider_b = 0;
+    ObjectId object_a = 0, object_b = 0;
+    ObjectId body_a = 0, body_b = 0;  // objects of the bodies, 0 when none
+    Vec3 point;
+    Vec3 velocity_a, velocity_b;
+    bool trigger = false;
+};
+
+class World final : public Subsystem {
+public:
+    explicit World(Engine& engine);
+    ~World() override;
+    static World* current() { return current_; }
+
+    void on_frame_begin() override;
+    void on_fixed_step(float dt) override;
+    void on_scene_unloaded() override;
+
+    // Registration, from the components' on_enable / on_disable. Joining is deferred to flush();
+    // leaving is immediate, so nothing refers to a component after it is gone.
+    void add_collider(Collider& c);
+    void remove_collider(Collider& c);
+    void add_body(Rigidbody& rb);
+    void remove_body(Rigidbody& rb);
+    // Joins what is due to join and rebuilds changed body shapes.
+    void flush();
+    // flush(), then pushes transforms and shapes changed by code into the world.
+    void sync();
+
+    // The phases of a fixed step, in order.
+    void simulate(float dt);
+    void pull();
+    void gather();
+    void dispatch();
+
+    // Body state, for Rigidbody.
+    void set_kinematic(BodyRec& b, bool on);
+    void update_mass(BodyRec& b);
+    void update_gravity(BodyRec& b);
+    void update_damping(BodyRec& b);
+
+    // Queries.
+    std::vector<OverlapHit> overlap_sphere(Vec3 center, float radius, uint32_t mask, bool triggers);
+    std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance, uint32_t mask,
+                                      bool triggers, ObjectId skip_group = 0, bool sync_first = true);
+    uint32_t move_controller(CharacterController& cc, Vec3 motion);
+
+    void set_layer_collision(int a, int b, bool collide);
+    bool layers_collide(int a, int b) const { return (layer_mask_[static_cast<size_t>(a)] >> b) & 1u; }
+    void ignore(Collider& a, Collider& b, bool on);
+    Vec3 gravity() const { return gravity_; }
+    void set_gravity(Vec3 g);
+
+    // Contacts from outside the step (scenario commands) go through the same delivery.
+    void deliver(const ContactEvent& e);
+    void deliver_particle(ObjectId system, ObjectId other);
+    ContactEvent event_for(GameObject& a, GameObject& b, bool trigger);
+
+    // Whether two colliders may meet: layers and ignored pairs.
+    bool pair_allowed(const ColliderRec& a, const ColliderRec& b) const;
+    // Whether two collision objects may meet at all, by motion, group and trigger.
+    bool objects_may_meet(const btCollisionObject& a, const btCollisionObject& b) const;
+    ColliderRec* collider_at(const btCollisionObject* o, int child) const;
+
+    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    World2D& world2d() { return world2d_; }
+    size_t new_contacts() const { return events_.size(); }
+    // Forgets which pairs touch, so that every touching pair is new at the next gather.
+    void forget_contacts() { touching_.clear(); }
+
+private:
+    struct Touch {
+        uint64_t key;
+        const btPersistentManifold* manifold;
+        int point;
+        ColliderRec* a;
+        ColliderRec* b;
+    };
+
+    void place(ColliderRec& r);
+    void unplace(ColliderRec& r);
+    void rebuild(BodyRec& b);
+    void build_shape(ColliderRec& r, const Frame& f);
+    void add_own_object(ColliderRec& r);
+    void wake_around(const btCollisionObject* o);
+    void clean_pairs(btCollisionObject* o);
+    void purge_contacts(uint32_t seq);
+    void push_body(BodyRec& b);
+    void push_own(ColliderRec& r);
+    BodyRec* nearest_body(GameObject& go) const;
+    ShapeKey key_of(const ColliderRec& r, const Frame& f) const;
+    void mark_subtree(GameObject& go, BodyRec* b);
+    btCollisionShape* empty_shape();
+    void scan_particle_systems();
+    void gather_particles(float dt);
+
+    static World* current_;
+    Engine& engine_;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+    std::unique_ptr<btCompoundShape> empty_shape_;
+
+    std::vector<std::unique_ptr<ColliderRec>> colliders_;
+    std::vector<std::unique_ptr<BodyRec>> bodies_;
+    std::vector<ColliderRec*> pending_colliders_;
+    std::vector<Rigidbody*> pending_bodies_;
+    std::vector<BodyRec*> dirty_bodies_;
+    // Shapes replaced since the last flush; Bullet may point at them until then.
+    std::vector<std::unique_ptr<btCollisionShape>> retired_;
+    std::vector<std::unique_ptr<btCompoundShape>> retired_compounds_;
+    uint32_t next_seq_ = 1;
+
+    std::array<uint32_t, 32> layer_mask_;
+    std::unordered_set<uint64_t> ignored_;
+    Vec3 gravity_{0, -9.81f, 0};
+
+    std::vector<Touch> touches_;
+    std::vector<uint64_t> touching_;  // sorted keys of the pairs touching after the last gather
+    std::vector<uint64_t> scratch_keys_;
+    std::vector<ContactEvent> events_;
+    std::vector<ContactEvent> delivering_;
+
+    // Particle systems with collisions, found once a frame; their hits of this step.
+    std::vector<ObjectId> particle_systems_;
+    bool particles_scanned_ = false;
+    double particle_time_ = 0;  // game time the particles' positions stand for
+    double frame_time_ = 0;
+    std::vector<std::pair<ObjectId, ObjectId>> particle_hits_;
+
+    World2D world2d_;
+};
+
+inline btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat to_quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+}  // namespace engine::physics::detail

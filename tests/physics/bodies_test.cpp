@@ -1,0 +1,255 @@
+// Rigid bodies: gravity, kinematic bodies, forces in each mode, the explosion force, bodies added
+// at run time, and bodies described by a scene file.
+#include <fstream>
+
+#include "engine/core/reflect.h"
+#include "tests/physics/physics_fixture.h"
+
+namespace physics_test {
+
+RS_REFLECT(ContactProbe) {}
+
+namespace {
+
+TEST_F(PhysicsTest, GravityMovesOnlyDynamicBodiesThatUseIt) {
+    struct Case {
+        const char* why;
+        bool use_gravity, kinematic;
+        float y_after_1s;
+    } cases[] = {
+        // 50 steps of semi-implicit Euler: 9.81 × 0.02² × (50 × 51 / 2) = 5.003 below the start.
+        {"falls", true, false, -5.003f},
+        {"gravity off floats", false, false, 0},
+        {"kinematic ignores gravity", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GameObject& b = ball(c.why, {0, 0, 0});
+        auto* rb = b.get_component<Rigidbody>();
+        rb->set_use_gravity(c.use_gravity);
+        rb->set_is_kinematic(c.kinematic);
+        run(1);
+        EXPECT_NEAR(b.transform().position().y, c.y_after_1s, 0.01f);
+        EXPECT_NEAR(rb->velocity().y, c.y_after_1s == 0 ? 0 : -9.81f, 0.01f);
+        engine_->destroy(b);
+        step();
+    }
+}
+
+TEST_F(PhysicsTest, KinematicBodyIgnoresForcesAndFollowsItsTransform) {
+    GameObject& b = ball("K", {0, 0, 0});
+    auto* rb = b.get_component<Rigidbody>();
+    rb->set_is_kinematic(true);
+    rb->add_force({100, 0, 0}, ForceMode::Impulse);
+    rb->add_force({100, 0, 0});
+    run(0.5);
+    EXPECT_EQ(b.transform().position(), Vec3::zero());
+    // Moved by code, it carries what it meets along: here a resting ball in its way is pushed.
+    GameObject& other = ball("Other", {1.2f, 0, 0});
+    other.get_component<Rigidbody>()->set_use_gravity(false);
+    for (int i = 0; i < 30; ++i) {
+        rb->move_position(b.transform().position() + Vec3{0.05f, 0, 0});
+        step();
+    }
+    EXPECT_NEAR(b.transform().position().x, 1.5f, 1e-4f);
+    EXPECT_GT(other.transform().position().x, 2.4f);
+}
+
+TEST_F(PhysicsTest, EachForceModeChangesVelocityByItsRule) {
+    // Mass 2, force (10, 0, 0), one step of 0.02 s.
+    struct Case {
+        ForceMode mode;
+        float dv;
+    } cases[] = {
+        {ForceMode::Force, 10.f / 2 * 0.02f},
+        {ForceMode::Acceleration, 10.f * 0.02f},
+        {ForceMode::Impulse, 10.f / 2},
+        {ForceMode::VelocityChange, 10.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        GameObject& b = ball("B", {0, 0, 0});
+        auto* rb = b.get_component<Rigidbody>();
+        rb->set_use_gravity(false);
+        rb->set_mass(2);
+        rb->set_velocity({1, 0, 0});
+        rb->add_force({10, 0, 0}, c.mode);
+        step();
+        EXPECT_NEAR(rb->velocity().x, 1 + c.dv, 1e-4f);
+        step();  // a force acts for one step only
+        EXPECT_NEAR(rb->velocity().x, 1 + c.dv, 1e-4f);
+        engine_->destroy(b);
+        step();
+    }
+}
+
+TEST_F(PhysicsTest, RelativeTorqueTurnsAboutTheBodysOwnAxes) {
+    GameObject& b = ball("B", {0, 0, 0});
+    b.transform().set_euler_angles({0, 90, 0});  // its own X axis is world -Z
+    auto* rb = b.get_component<Rigidbody>();
+    rb->set_use_gravity(false);
+    rb->set_angular_drag(0);
+    rb->add_relative_torque({1, 0, 0}, ForceMode::VelocityChange);
+    Vec3 w = rb->angular_velocity();
+    EXPECT_NEAR(w.x, 0, 1e-5f);
+    EXPECT_NEAR(w.z, -1, 1e-5f);
+}
+
+TEST_F(PhysicsTest, ExplosionForceFallsOffWithDistanceAndStopsAtTheRadius) {
+    // Impulse mode on mass 1: the velocity is the force the formula gives.
+    struct Case {
+        const char* why;
+        Vec3 body;
+        float upwards;
+        Vec3 expected;
+    } cases[] = {
+        {"at the centre, lifted by the modifier", {0, 0, 0}, 3, {0, 10, 0}},
+        {"at the centre without a modifier: no direction", {0, 0, 0}, 0, {0, 0, 0}},
+        {"half the radius away", {2, 0, 0}, 0, {5, 0, 0}},
+        {"half the radius, modifier tilts it up", {2, 0, 0}, 2, Vec3{1, 1, 0}.normalized() * 5},
+        {"beyond the radius", {4.5f, 0, 0}, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GameObject& b = ball("B", c.body);
+        auto* rb = b.get_component<Rigidbody>();
+        rb->set_use_gravity(false);
+        rb->add_explosion_force(10, {0, 0, 0}, 4, c.upwards, ForceMode::Impulse);
+        Vec3 v = rb->velocity();
+        EXPECT_NEAR(v.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(v.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(v.z, c.expected.z, 1e-4f);
+        engine_->destroy(b);
+        step();
+    }
+}
+
+TEST_F(PhysicsTest, BodyAddedAtRunTimeTakesTheCollidersOfItsPieces) {
+    // A wreck: a root and two pieces with colliders, standing still as static colliders at first.
+    ground();
+    GameObject& root = box("Wreck", {0, 3, 0});
+    GameObject& piece = object("Piece", {3, 0, 0}, &root.transform());
+    piece.add_component<BoxCollider>();
+    step();
+    // As the wreck sequence does it: the root gets a body and a push, then the piece is detached
+    // and gets its own.
+    auto* rb = root.add_component<Rigidbody>();
+    rb->add_force({0, 5, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(rb->velocity().y, 5, 1e-4f);
+    piece.transform().set_parent(nullptr);
+    auto* prb = piece.add_component<Rigidbody>();
+    prb->add_force({2, 0, 0}, ForceMode::Impulse);
+    EXPECT_EQ(piece.get_component<BoxCollider>()->attached_rigidbody(), prb);
+    EXPECT_EQ(root.get_component<BoxCollider>()->attached_rigidbody(), rb);
+    run(3);
+    // Both came down on the ground (resting on their half-unit faces), each on its own path.
+    EXPECT_NEAR(root.transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(piece.transform().position().y, 0.5f, 0.05f);
+    EXPECT_GT(piece.transform().position().x, 3.5f);
+    EXPECT_NEAR(root.transform().position().x, 0, 0.05f);
+}
+
+TEST_F(PhysicsTest, ShapesRestAtTheHeightTheirSizeCentreAndScaleGive) {
+    struct Case {
+        const char* why;
+        int shape;  // 0 box, 1 sphere, 2 capsule
+        Vec3 a;     // box size; sphere radius; capsule radius, height, direction
+        Vec3 center, scale;
+        float rest_y;  // of the object
+    } cases[] = {
+        {"tall box", 0, {1, 2, 1}, {}, {1, 1, 1}, 1},
+        {"box raised on its centre", 0, {1, 1, 1}, {0, 0.5f, 0}, {1, 1, 1}, 0},
+        {"sphere scaled by its largest axis", 1, {0.5f, 0, 0}, {}, {1, 2, 1}, 1},
+        {"standing capsule", 2, {0.5f, 3, 1}, {}, {1, 1, 1}, 1.5f},
+        {"capsule lying along X", 2, {0.5f, 3, 0}, {}, {1, 1, 1}, 0.5f},
+        {"capsule along Z, radius scaled by Y", 2, {0.5f, 3, 2}, {}, {1, 2, 1}, 1},
+    };
+    ground();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GameObject& go = object(c.why, {0, 3, 0});
+        go.transform().set_local_scale(c.scale);
+        Collider* col;
+        if (c.shape == 0) {
+            auto* b = go.add_component<BoxCollider>();
+            b->size = c.a;
+            col = b;
+        } else if (c.shape == 1) {
+            auto* s = go.add_component<SphereCollider>();
+            s->radius = c.a.x;
+            col = s;
+        } else {
+            auto* k = go.add_component<CapsuleCollider>();
+            k->radius = c.a.x;
+            k->height = c.a.y;
+            k->direction = static_cast<int32_t>(c.a.z);
+            col = k;
+        }
+        col->center = c.center;
+        go.add_component<Rigidbody>()->set_angular_drag(5);  // settles without rolling away
+        run(2.5);
+        EXPECT_NEAR(go.transform().position().y, c.rest_y, 0.05f);
+        engine_->destroy(go);
+        step();
+    }
+}
+
+TEST_F(PhysicsTest, CollidersOnChildrenMoveWithTheirBody) {
+    ground();
+    GameObject& car = object("Car", {0, 2, 0});
+    auto* rb = car.add_component<Rigidbody>();
+    // The body hangs under its child's sphere, so that it rests without tipping.
+    GameObject& wheel = object("Wheel", {0, 1, 0}, &car.transform());
+    wheel.add_component<SphereCollider>()->radius = 0.5f;
+    run(2);
+    EXPECT_NEAR(car.transform().position().y, -0.5f, 0.05f);
+    EXPECT_NEAR(wheel.transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(wheel.get_component<SphereCollider>()->attached_rigidbody(), rb);
+    // Without the body, the collider stands where it was left.
+    engine_->destroy(*rb);
+    step();
+    EXPECT_EQ(wheel.get_component<SphereCollider>()->attached_rigidbody(), nullptr);
+}
+
+TEST_F(PhysicsTest, GravityAndKinematicSwitchedAtRunTimeTakeEffectAtOnce) {
+    GameObject& b = ball("B", {0, 0, 0});
+    auto* rb = b.get_component<Rigidbody>();
+    rb->set_is_kinematic(true);
+    run(0.5);
+    // As at take-off: gravity off, then kinematic off; the body now keeps its place.
+    rb->set_use_gravity(false);
+    rb->set_is_kinematic(false);
+    run(0.5);
+    EXPECT_NEAR(b.transform().position().y, 0, 1e-5f);
+    rb->set_use_gravity(true);
+    step();
+    EXPECT_LT(rb->velocity().y, -0.1f);
+}
+
+TEST_F(PhysicsTest, SceneFilesDescribeBodiesAndCollidersByTheirReflectedNames) {
+    std::ofstream(dir_ / "build.json") << R"({"scenes": ["Drop"]})";
+    std::ofstream(dir_ / "Drop.json") << R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+        {"name": "Crate", "position": [0, 4, 0], "layer": 3,
+         "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1], "is_trigger": false}},
+                        {"type": "Rigidbody", "fields": {"mass": 5, "use_gravity": true,
+                                                         "is_kinematic": false, "velocity": [1, 0, 0]}}]},
+        {"name": "Zone", "position": [0, 10, 0], "components": [{"type": "SphereCollider", "enabled": false,
+                                         "fields": {"radius": 2, "is_trigger": true}}]}
+    ]})";
+    engine_->load_now("Drop");
+    GameObject* crate = engine::find("Crate");
+    ASSERT_NE(crate, nullptr);
+    auto* rb = crate->get_component<Rigidbody>();
+    EXPECT_EQ(rb->mass(), 5);
+    EXPECT_EQ(rb->velocity(), (Vec3{1, 0, 0}));
+    EXPECT_TRUE(crate->get_component<BoxCollider>()->class_info().is_a("Collider"));
+    run(3);
+    EXPECT_NEAR(crate->transform().position().y, 1, 0.05f);  // half its height of 2 above ground
+    GameObject* zone = engine::find("Zone");
+    EXPECT_TRUE(physics::overlap_sphere(zone->transform().position(), 0.1f).empty());  // disabled
+}
+
+}  // namespace
+}  // namespace physics_test

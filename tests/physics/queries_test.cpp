@@ -1,0 +1,190 @@
+// Sphere overlap, ray casts, the character controller, and transforms moved by code.
+#include "tests/physics/physics_fixture.h"
+
+namespace physics_test {
+namespace {
+
+std::vector<std::string> names(const std::vector<physics::OverlapHit>& hits) {
+    std::vector<std::string> out;
+    for (auto& h : hits) out.push_back(h.collider->game_object().name);
+    return out;
+}
+
+TEST_F(PhysicsTest, SphereOverlapFindsCollidersByLayerWithTheirBodies) {
+    GameObject& near = box("Near", {1.2f, 0, 0});
+    near.layer = 8;
+    GameObject& crate = box("Crate", {0, 0, 1.4f}, Vec3::one(), true);
+    crate.get_component<Rigidbody>()->set_is_kinematic(true);
+    GameObject& zone = ball("Zone", {-1, 0, 0}, 0.5f, false);
+    zone.get_component<SphereCollider>()->is_trigger = true;
+    box("Far", {3, 0, 0});  // its face at 2.5 is beyond the radius of 2
+    ball("Beyond", {0, 0, -2.6f}, 0.5f, false);
+    struct Case {
+        const char* why;
+        int32_t mask;
+        bool triggers;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"every layer, in the order they joined", physics::kAllLayers, true, {"Near", "Crate", "Zone"}},
+        {"layer 8 only", 1 << 8, true, {"Near"}},
+        {"the default layer only", 1 << 0, true, {"Crate", "Zone"}},
+        {"without triggers", physics::kAllLayers, false, {"Near", "Crate"}},
+        {"no layer", 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto hits = physics::overlap_sphere({0, 0, 0}, 2, c.mask, c.triggers);
+        EXPECT_EQ(names(hits), c.expected);
+        for (auto& h : hits) EXPECT_EQ(h.body, h.collider->game_object().get_component<Rigidbody>());
+    }
+}
+
+TEST_F(PhysicsTest, RayHitsTheNearerCollider) {
+    GameObject& far = box("Far", {0, 0, 10});
+    GameObject& near = box("Near", {0, 0, 5});
+    near.layer = 4;
+    auto hit = physics::raycast({0, 0, 0}, {0, 0, 2}, 20);  // the direction need not be unit length
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, near.get_component<BoxCollider>());
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit->point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit->normal.z, -1, 1e-3f);
+    EXPECT_EQ(hit->body, nullptr);
+    // Masked out, the nearer one lets the ray through to the farther one.
+    hit = physics::raycast({0, 0, 0}, {0, 0, 1}, 20, ~(1 << 4));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, far.get_component<BoxCollider>());
+    // Too short, the wrong way, from inside, or with no direction: nothing.
+    EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 1}, 4));
+    EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, -1}, 20));
+    EXPECT_FALSE(physics::raycast({0, 0, 5}, {1, 0, 0}, 0.4f));
+    EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 0}, 20));
+}
+
+TEST_F(PhysicsTest, RayFindsTheChildColliderOfACompoundBody) {
+    GameObject& car = object("Car", {0, 0, 0});
+    car.add_component<Rigidbody>()->set_is_kinematic(true);
+    GameObject& bumper = object("Bumper", {0, 0, 3}, &car.transform());
+    bumper.layer = 5;
+    bumper.add_component<BoxCollider>();
+    GameObject& roof = object("Roof", {0, 2, 0}, &car.transform());
+    roof.add_component<BoxCollider>();
+    auto hit = physics::raycast({0, 0, 10}, {0, 0, -1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, bumper.get_component<BoxCollider>());
+    EXPECT_EQ(hit->body, car.get_component<Rigidbody>());
+    EXPECT_FALSE(physics::raycast({0, 0, 10}, {0, 0, -1}, 20, ~(1 << 5)));
+    hit = physics::raycast({0, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, roof.get_component<BoxCollider>());
+}
+
+TEST_F(PhysicsTest, CharacterControllerStopsAtAWallAndSlidesAlongIt) {
+    ground();
+    box("Wall", {3, 1, 0}, {1, 2, 20});  // its face at x = 2.5
+    // Sunk 5 mm into the ground, as a controller may stand: the ground does not hold it back.
+    GameObject& hero = object("Hero", {0, 0.995f, 0});
+    auto* cc = hero.add_component<CharacterController>();
+    cc->radius = 0.5f;
+    cc->height = 2;
+    // Straight at the wall: it stops a skin short of touching.
+    uint32_t flags = cc->move({10, 0, 0});
+    EXPECT_EQ(flags, kCollidedSides);
+    EXPECT_NEAR(hero.transform().position().x, 2.5f - 0.5f - cc->skin_width, 2e-3f);
+    // Into the wall and along it: the part along it remains.
+    cc->move({1, 0, 3});
+    EXPECT_NEAR(hero.transform().position().x, 1.99f, 2e-3f);
+    EXPECT_NEAR(hero.transform().position().z, 3, 2e-3f);
+    // Away from the wall it is free; it does not fall by itself, nor pass the ground.
+    EXPECT_EQ(cc->move({-1, 0, 0}), kCollidedNone);
+    run(1);
+    EXPECT_NEAR(hero.transform().position().y, 0.995f, 1e-5f);
+    cc->move({0, -5, 0});  // it stands on the ground already
+    EXPECT_TRUE(cc->is_grounded());
+    EXPECT_NEAR(hero.transform().position().y, 0.995f, 2e-3f);
+    EXPECT_EQ(cc->move({0, 1, 0}), kCollidedNone);  // and may leave it
+    // A disabled controller does not move.
+    cc->set_enabled(false);
+    cc->move({-5, 0, 0});
+    EXPECT_NEAR(hero.transform().position().x, 0.99f, 2e-3f);
+}
+
+TEST_F(PhysicsTest, CharacterControllerPassesTriggersIgnoredPairsAndItsOwnBody) {
+    GameObject& hero = object("Hero", {0, 1, 0});
+    auto* cc = hero.add_component<CharacterController>();
+    hero.add_component<Rigidbody>()->set_is_kinematic(true);
+    GameObject& shield = object("Shield", {0.8f, 0, 0}, &hero.transform());
+    shield.add_component<BoxCollider>()->size = {0.2f, 1, 1};  // part of its own body
+    GameObject& zone = box("Zone", {2, 1, 0});
+    zone.get_component<BoxCollider>()->is_trigger = true;
+    GameObject& glass = box("Glass", {4, 1, 0});
+    physics::ignore_collision(*cc, *glass.get_component<BoxCollider>());
+    box("Wall", {6, 1, 0});
+    ContactProbe& on_zone = probe(zone);
+    cc->move({10, 0, 0});
+    EXPECT_NEAR(hero.transform().position().x, 5.5f - 0.5f - cc->skin_width, 2e-3f);
+    step();
+    EXPECT_EQ(on_zone.count(Heard::Trigger), 0);  // it went past the zone before the step
+    cc->move({-3, 0, 0});
+    step();
+    ASSERT_EQ(on_zone.count(Heard::Trigger), 1);
+    EXPECT_EQ(on_zone.heard[0].other, "Hero");
+}
+
+TEST_F(PhysicsTest, TransformsMovedByCodeAreSeenAtTheNextStep) {
+    GameObject& g = ground();
+    GameObject& b = ball("Ball", {0, 1, 0});
+    run(1);
+    ASSERT_NEAR(b.transform().position().y, 0.5f, 0.05f);
+    // The ground moved by code: the ball falls to its new place.
+    g.transform().set_position({0, -5.5f, 0});
+    run(2);
+    EXPECT_NEAR(b.transform().position().y, -4.5f, 0.05f);
+    // A dynamic body placed by code goes on from there, keeping its velocity.
+    auto* rb = b.get_component<Rigidbody>();
+    rb->set_use_gravity(false);
+    rb->set_velocity({0, 0, 1});
+    b.transform().set_position({10, 5, 0});
+    step();
+    EXPECT_NEAR(b.transform().position().x, 10, 1e-4f);
+    EXPECT_NEAR(b.transform().position().z, 0.02f, 1e-4f);
+    // A body on a child object follows a parent moved by code, and writes its pose back in world terms.
+    GameObject& holder = object("Holder", {0, 0, 0});
+    holder.transform().set_euler_angles({0, 90, 0});
+    GameObject& child = ball("Child", {0, 0, 0});
+    child.transform().set_parent(&holder.transform());
+    child.get_component<Rigidbody>()->set_use_gravity(false);
+    child.get_component<Rigidbody>()->set_velocity({0, 0, 1});
+    step();
+    holder.transform().set_position({0, 20, 0});
+    step();
+    EXPECT_NEAR(child.transform().position().y, 20, 1e-4f);
+    EXPECT_NEAR(child.transform().position().z, 0.04f, 1e-4f);
+    // Queries see moves by code at once.
+    g.transform().set_position({0, 50, 0});
+    auto hit = physics::raycast({0, 60, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->game_object().name, "Ground");
+}
+
+TEST_F(PhysicsTest, ColliderShapesFollowFieldsAndScaleChangedByCode) {
+    GameObject& g = ground();
+    GameObject& b = ball("Ball", {0, 1, 0});
+    run(1);
+    ASSERT_NEAR(b.transform().position().y, 0.5f, 0.05f);
+    b.get_component<SphereCollider>()->radius = 1;
+    run(1);
+    EXPECT_NEAR(b.transform().position().y, 1, 0.05f);
+    b.transform().set_local_scale({2, 2, 2});
+    run(1);
+    EXPECT_NEAR(b.transform().position().y, 2, 0.05f);
+    // The ground turned into a trigger lets the ball fall and reports it.
+    ContactProbe& p = probe(g);
+    g.get_component<BoxCollider>()->is_trigger = true;
+    run(1);
+    EXPECT_LT(b.transform().position().y, -1);
+    EXPECT_EQ(p.count(Heard::Trigger), 1);
+}
+
+}  // namespace
+}  // namespace physics_test

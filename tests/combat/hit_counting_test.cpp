@@ -102,6 +102,7 @@ TEST_F(Mission, FiveRocketsInOneSecondGiveFiveUpdatesSixSecondsLater) {
         rocket_button.click();
         seconds(0.2);
     }
+    seconds(2);
     EXPECT_GT(RoboTransformControler::carshitcount, 0) << "rockets hit the avenue's cars ahead";
     // Each update writes the count it finds; a count planted before each update shows it ran.
     for (int i = 0; i < 5; ++i) {

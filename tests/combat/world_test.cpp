@@ -247,7 +247,9 @@ TEST_F(Walker, WalksTheWaypointsInOrderAndLoopsForEver) {
     for (int i = 0; i < 12; ++i) {
         frames(1);
         if (seen.empty() || seen.back() != w.counter) seen.push_back(w.counter);
-        if (i == 0) EXPECT_EQ(w.Targets.size(), 3u);
+        if (i == 0) {
+            EXPECT_EQ(w.Targets.size(), 3u);
+        }
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
     // It keeps upright, facing the waypoint on its own height.

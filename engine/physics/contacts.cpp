@@ -182,7 +182,22 @@ void World::scan_particle_systems() {
                 }
         for (Transform* t : go.transform().children()) self(self, t->game_object());
     };
-    for (GameObject* root : engine_.roots()) visit(visit, *root);
+    Scene* scene = engine_.active_scene();
+    size_t roots = scene ? scene->roots.size() : 0;
+    if (scene != roots_scene_ || roots != roots_seen_) {
+        // Objects kept across loads leave the scene's roots when they are kept, so a change of
+        // that list is when the others may have changed; they are held by id, as they may go.
+        roots_scene_ = scene;
+        roots_seen_ = roots;
+        kept_roots_.clear();
+        for (GameObject* r : engine_.roots())
+            if (!scene || std::find(scene->roots.begin(), scene->roots.end(), r) == scene->roots.end())
+                kept_roots_.push_back(r->id());
+    }
+    if (scene)
+        for (size_t i = 0; i < scene->roots.size(); ++i) visit(visit, *scene->roots[i]);
+    for (ObjectId id : kept_roots_)
+        if (GameObject* r = object(id)) visit(visit, *r);
 }
 
 // A particle flies straight from where it was emitted: p(t) = position + velocity × (t − T), T the

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/subsystem.h"
 #include "engine/physics/physics.h"
@@ -220,6 +221,10 @@ private:
     double particle_time_ = 0;  // game time the particles' positions stand for
     double frame_time_ = 0;
     std::vector<std::pair<ObjectId, ObjectId>> particle_hits_;
+    // Roots kept across scene loads, looked up again when the scene's root list changes.
+    std::vector<ObjectId> kept_roots_;
+    const Scene* roots_scene_ = nullptr;
+    size_t roots_seen_ = 0;
 
     World2D world2d_;
 };

@@ -1,5 +1,6 @@
 #include "game/combat/WeaponLauncher.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/random.h"
@@ -42,15 +43,17 @@ void WeaponLauncher::update() {
     reload();
 }
 
+// Markers are drawn only with ShowHUD and a camera; without them the pass has nothing to do.
 void WeaponLauncher::on_gui() {
-    if (!Seeker) return;
-    if (engine::GameObject* locked = target.get()) draw_marker(*locked, true);
+    if (!Seeker || !ShowHUD) return;
+    const engine::Camera* camera = main_camera();
+    if (!camera) return;
+    if (engine::GameObject* locked = target.get()) draw_marker(*camera, *locked, true);
     // The locked target is drawn a second time here, as lockable.
-    for (const std::string& tag : TargetTag)
-        for (engine::GameObject* object : engine::find_objects_with_tag(tag)) {
-            const Aim a = aim_at(*object);
-            if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*object, false);
-        }
+    for (engine::GameObject* object : tagged_this_frame()) {
+        const Aim a = aim_at(*object);
+        if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*camera, *object, false);
+    }
 }
 
 // Ammunition is checked before the interval, so with InfinityAmmo every shot leaves Ammo at 0 and
@@ -127,18 +130,42 @@ WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object) con
     return {engine::dot(to.normalized(), transform().forward()), to.magnitude()};
 }
 
+// The objects of every tag of TargetTag, in order. The scene is searched once a frame; the markers
+// pass of the same frame reuses that list, leaving out what was switched off or retagged since.
+const std::vector<engine::GameObject*>& WeaponLauncher::tagged_this_frame() {
+    const uint64_t frame = engine::time::frame_count();
+    if (frame != tagged_frame_ || tagged_.empty()) {
+        tagged_.clear();
+        for (const std::string& tag : TargetTag)
+            for (engine::GameObject* object : engine::find_objects_with_tag(tag)) tagged_.push_back(object);
+        tagged_refs_.assign(tagged_.begin(), tagged_.end());
+        tagged_frame_ = frame;
+        return tagged_;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < tagged_.size(); ++i) {
+        engine::GameObject* object = tagged_refs_[i].get();
+        if (!object || !object->active_in_hierarchy()) continue;
+        if (std::find(TargetTag.begin(), TargetTag.end(), object->tag) == TargetTag.end()) continue;
+        tagged_[kept] = object;
+        tagged_refs_[kept++] = object;
+    }
+    tagged_.resize(kept);
+    tagged_refs_.resize(kept);
+    return tagged_;
+}
+
 // The nearest qualifying object, once TimeToLock has passed since the last unlock.
 void WeaponLauncher::seek() {
     float nearest = kNoneNearer;
     const bool wait_over = past(static_cast<double>(timetolockcount) + TimeToLock);
-    for (const std::string& tag : TargetTag)
-        for (engine::GameObject* object : engine::find_objects_with_tag(tag)) {
-            const Aim a = aim_at(*object);
-            if (a.cosine >= AimDirection && a.distance < nearest && a.distance < DistanceLock && wait_over) {
-                target = object;
-                nearest = a.distance;
-            }
+    for (engine::GameObject* object : tagged_this_frame()) {
+        const Aim a = aim_at(*object);
+        if (a.cosine >= AimDirection && a.distance < nearest && a.distance < DistanceLock && wait_over) {
+            target = object;
+            nearest = a.distance;
         }
+    }
 }
 
 void WeaponLauncher::keep_or_lose_lock() {
@@ -165,14 +192,11 @@ void WeaponLauncher::reload() {
     }
 }
 
-void WeaponLauncher::draw_marker(engine::GameObject& object, bool locked) const {
-    if (!ShowHUD) return;
-    const engine::Camera* camera = main_camera();
-    if (!camera) return;
+void WeaponLauncher::draw_marker(const engine::Camera& camera, engine::GameObject& object, bool locked) const {
     const engine::Vec3 at = object.transform().position();
-    const engine::Vec3 from_camera = (at - camera->transform().position()).normalized();
-    if (engine::dot(from_camera, camera->transform().forward()) <= 0.5f) return;
-    const ScreenPoint p = world_to_screen(*camera, at);
+    const engine::Vec3 from_camera = (at - camera.transform().position()).normalized();
+    if (engine::dot(from_camera, camera.transform().forward()) <= 0.5f) return;
+    const ScreenPoint p = world_to_screen(camera, at);
     const float screen_h = static_cast<float>(engine::gui::screen_height());
     const float distance = engine::distance(at, transform().position());
     if (const auto& texture = locked ? TargetLockedTexture : TargetLockOnTexture) {

@@ -10,6 +10,7 @@
 
 #include "engine/media/media.h"
 #include "engine/media/texture.h"
+#include "engine/ui/ui.h"
 #include "game/combat/WeaponBase.h"
 
 namespace game {
@@ -65,12 +66,17 @@ private:
     void seek();
     void keep_or_lose_lock();
     void reload();
-    void draw_marker(engine::GameObject& object, bool locked) const;
+    void draw_marker(const engine::Camera& camera, engine::GameObject& object, bool locked) const;
     // Cosine to the forward axis and distance of an object, from the launcher.
     struct Aim {
         float cosine, distance;
     };
     Aim aim_at(const engine::GameObject& object) const;
+    const std::vector<engine::GameObject*>& tagged_this_frame();
+
+    std::vector<engine::GameObject*> tagged_;
+    std::vector<engine::Ref<engine::GameObject>> tagged_refs_;
+    uint64_t tagged_frame_ = ~uint64_t{0};
 };
 
 }  // namespace game

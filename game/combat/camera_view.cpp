@@ -6,10 +6,20 @@
 
 namespace game {
 
+// The last answer is kept while it still qualifies: a scan of the scene per call would cost more
+// than the markers it is asked for.
 engine::Camera* main_camera() {
+    static engine::Ref<engine::Camera> last;
+    if (engine::Camera* cam = last.get())
+        if (cam->enabled() && cam->game_object().active_in_hierarchy() && cam->game_object().tag == "MainCamera")
+            return cam;
     for (engine::GameObject* go : engine::find_objects_with_tag("MainCamera"))
         for (auto* cam : go->get_components<engine::Camera>())
-            if (cam->enabled()) return cam;
+            if (cam->enabled()) {
+                last = cam;
+                return cam;
+            }
+    last = nullptr;
     return nullptr;
 }
 

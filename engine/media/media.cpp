@@ -78,6 +78,22 @@ void Animator::play(const std::string& s) { state_ = s; }
 void ParticleSystem::awake() {
     if (play_on_awake) play();
 }
+namespace {
+std::vector<Ref<ParticleSystem>>& live_systems() {
+    static std::vector<Ref<ParticleSystem>> v;
+    return v;
+}
+}  // namespace
+const std::vector<Ref<ParticleSystem>>& ParticleSystem::live() {
+    // Systems destroyed with an engine (without on_disable) read empty: drop them here.
+    std::erase_if(live_systems(), [](const Ref<ParticleSystem>& r) { return !r; });
+    return live_systems();
+}
+void ParticleSystem::on_enable() { live_systems().push_back(Ref<ParticleSystem>(this)); }
+void ParticleSystem::on_disable() {
+    std::erase_if(live_systems(), [this](const Ref<ParticleSystem>& r) { return r.get() == this || !r; });
+}
+
 void ParticleSystem::play() {
     playing_ = true;
     elapsed_ = 0;

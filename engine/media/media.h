@@ -86,7 +86,12 @@ public:
     int emitted() const { return emitted_; }
 
     void awake() override;
+    void on_enable() override;
     void update() override;
+    void on_disable() override;
+
+    // Every enabled system on an object active in hierarchy, in the order they became so.
+    static const std::vector<Ref<ParticleSystem>>& live();
 
 private:
     bool playing_ = false;

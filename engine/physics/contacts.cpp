@@ -170,34 +170,7 @@ ContactEvent World::event_for(GameObject& a, GameObject& b, bool trigger) {
 void World::scan_particle_systems() {
     particles_scanned_ = true;
     particle_systems_.clear();
-    const ClassInfo* cls = Registry::get().find(typeid(ParticleSystem));
-    if (!cls) return;
-    auto visit = [&](auto& self, GameObject& go) -> void {
-        if (!go.active_in_hierarchy()) return;
-        for (auto& c : go.components())
-            for (const ClassInfo* k = &c->class_info(); k; k = k->base)
-                if (k == cls) {
-                    particle_systems_.push_back(c->id());
-                    break;
-                }
-        for (Transform* t : go.transform().children()) self(self, t->game_object());
-    };
-    Scene* scene = engine_.active_scene();
-    size_t roots = scene ? scene->roots.size() : 0;
-    if (scene != roots_scene_ || roots != roots_seen_) {
-        // Objects kept across loads leave the scene's roots when they are kept, so a change of
-        // that list is when the others may have changed; they are held by id, as they may go.
-        roots_scene_ = scene;
-        roots_seen_ = roots;
-        kept_roots_.clear();
-        for (GameObject* r : engine_.roots())
-            if (!scene || std::find(scene->roots.begin(), scene->roots.end(), r) == scene->roots.end())
-                kept_roots_.push_back(r->id());
-    }
-    if (scene)
-        for (size_t i = 0; i < scene->roots.size(); ++i) visit(visit, *scene->roots[i]);
-    for (ObjectId id : kept_roots_)
-        if (GameObject* r = object(id)) visit(visit, *r);
+    for (const Ref<ParticleSystem>& ps : ParticleSystem::live()) particle_systems_.push_back(ps.id());
 }
 
 // A particle flies straight from where it was emitted: p(t) = position + velocity × (t − T), T the

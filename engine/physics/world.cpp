@@ -739,7 +739,6 @@ void World::ignore(Collider& a, Collider& b, bool on) {
 
 void World::on_scene_unloaded() {
     ignored_.clear();
-    roots_scene_ = nullptr;
     for (auto& r : colliders_) r->ignored = 0;
 }
 

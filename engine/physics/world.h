@@ -222,9 +222,6 @@ private:
     double frame_time_ = 0;
     std::vector<std::pair<ObjectId, ObjectId>> particle_hits_;
     // Roots kept across scene loads, looked up again when the scene's root list changes.
-    std::vector<ObjectId> kept_roots_;
-    const Scene* roots_scene_ = nullptr;
-    size_t roots_seen_ = 0;
 
     World2D world2d_;
 };

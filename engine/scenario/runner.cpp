@@ -183,6 +183,7 @@ const char* kind_name(engine::JournalKind k) {
         case K::Trigger: return "trigger";
         case K::Spawn: return "spawn";
         case K::Click: return "click";
+        case K::Event: return "event";
         case K::Scene: return "scene";
     }
     return "?";

@@ -1,4 +1,6 @@
 // The damage component, the hit checker's counting and the wreck sequence, in the arena.
+#include <ostream>
+
 #include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/combat/DamageReceiver.h"
@@ -21,6 +23,7 @@ struct DamageCase {
     int32_t counted;
     bool active_after;
     size_t sounds;
+    friend std::ostream& operator<<(std::ostream& os, const DamageCase& c) { return os << c.why; }
 };
 
 class ApplyDamage : public Arena, public ::testing::WithParamInterface<DamageCase> {};

@@ -1,4 +1,6 @@
 // Hit target, the three lines, the delayed counter update and success, in the game's own scenes.
+#include <ostream>
+
 #include "fixture.h"
 #include "game/combat/RocketColisionChecker.h"
 #include "game/missions/GlobalScripts.h"
@@ -15,6 +17,7 @@ struct LevelCase {
     const char* objective;
     const char* level_line;
     const char* counter;
+    friend std::ostream& operator<<(std::ostream& os, const LevelCase& c) { return os << "level " << c.level; }
 };
 
 class LevelLines : public Game, public ::testing::WithParamInterface<LevelCase> {};

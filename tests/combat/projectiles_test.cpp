@@ -1,4 +1,6 @@
 // Projectile flight, impact rules and blasts, and the missile's seeking and burst, in the arena.
+#include <ostream>
+
 #include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/combat/Damage.h"
@@ -100,6 +102,7 @@ TEST_F(Projectiles, TheShooterIsNeverHitByItsOwnProjectiles) {
 struct TagCase {
     const char* tag;
     bool acts;
+    friend std::ostream& operator<<(std::ostream& os, const TagCase& c) { return os << c.tag; }
 };
 
 class ImpactTags : public Projectiles, public ::testing::WithParamInterface<TagCase> {};

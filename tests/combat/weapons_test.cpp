@@ -1,5 +1,6 @@
 // The weapon selector and the weapon launcher, in the arena: switching, continuous fire, the fire
 // interval, ammunition and reload, muzzle points, reports to the controller, locking and markers.
+#include <ostream>
 #include <set>
 
 #include "engine/physics/physics.h"
@@ -59,6 +60,7 @@ struct SwitchCase {
     int32_t from;
     int32_t to;
     std::vector<bool> models_after;
+    friend std::ostream& operator<<(std::ostream& os, const SwitchCase& c) { return os << c.why; }
 };
 
 class Switching : public Weapons, public ::testing::WithParamInterface<SwitchCase> {};

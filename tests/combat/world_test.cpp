@@ -1,4 +1,6 @@
 // The world objects' reactions and the self-contained world behaviours, in the arena.
+#include <ostream>
+
 #include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/combat/CharterScript.h"
@@ -50,6 +52,7 @@ struct FalloffCase {
     engine::Vec3 at;    // the ball's pivot; the blast sits at (0, 10, 0) with radius 10
     float radius;       // of the ball's collider
     engine::Vec3 velocity;  // after one step: push x 0.02 / 1 kg
+    friend std::ostream& operator<<(std::ostream& os, const FalloffCase& c) { return os << c.why; }
 };
 
 class Falloff : public Blast, public ::testing::WithParamInterface<FalloffCase> {};
@@ -280,6 +283,9 @@ struct BlockerCase {
     float distance;
     const char* name;
     bool walks;
+    friend std::ostream& operator<<(std::ostream& os, const BlockerCase& c) {
+        return os << c.name << " at " << c.distance;
+    }
 };
 
 class Blocker : public Walker, public ::testing::WithParamInterface<BlockerCase> {};
@@ -310,6 +316,7 @@ TEST_F(Walker, StandsStillWhileCollidingWithThePoliceCar) {
 struct AspectCase {
     int w, h;
     float factor;
+    friend std::ostream& operator<<(std::ostream& os, const AspectCase& c) { return os << c.w << "x" << c.h; }
 };
 
 class Aspect : public World, public ::testing::WithParamInterface<AspectCase> {};

@@ -115,6 +115,7 @@ struct FieldInfo {
     std::function<void(Component&, const Value&)> set;
     // For TextEvent fields: the event itself.
     std::function<const TextEvent*(const Component&)> event;
+    bool read_only = false;  // a property without a setter: read, never copied or loaded
 };
 
 struct StaticFieldInfo {
@@ -225,8 +226,10 @@ public:
         std::string n = f.name;
         if (setter)
             f.set = [setter](Component& c, const Value& v) { (static_cast<T&>(c).*setter)(detail::from_value<M>(v)); };
-        else
+        else {
             f.set = [n](Component&, const Value&) { throw std::invalid_argument(n + " is read-only"); };
+            f.read_only = true;
+        }
         info_.fields.push_back(std::move(f));
         return *this;
     }

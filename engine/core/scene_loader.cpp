@@ -584,6 +584,7 @@ GameObject& Engine::instantiate(GameObject& original, Transform* parent, const V
             Component* sc = src->components_[i].get();
             Component* dc = dst->components_[i].get();
             for (auto& f : sc->class_info().fields) {
+                if (f.read_only) continue;
                 guarded(dc, f.name, [&] {
                     Value v = f.get(*sc);
                     remap(v, map);

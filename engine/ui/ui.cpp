@@ -62,7 +62,11 @@ RS_REFLECT(SpriteRenderer) {
     r.field("sprite", &SpriteRenderer::sprite);
     r.field("color", &SpriteRenderer::color);
 }
-RS_REFLECT(Camera) { r.field("field_of_view", &Camera::field_of_view); }
+RS_REFLECT(Camera) {
+    r.field("field_of_view", &Camera::field_of_view);
+    r.field("orthographic", &Camera::orthographic);
+    r.field("orthographic_size", &Camera::orthographic_size);
+}
 RS_REFLECT(Button) {
     r.field("interactable", &Button::interactable);
     r.field("on_click", &Button::on_click);

@@ -38,7 +38,9 @@ public:
 
 class Camera : public Component {
 public:
-    float field_of_view = 60;
+    float field_of_view = 60;      // degrees, vertical
+    bool orthographic = false;
+    float orthographic_size = 5;   // half the view's height in world units, when orthographic
 };
 
 class Button : public Component {

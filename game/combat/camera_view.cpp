@@ -23,13 +23,7 @@ engine::Camera* main_camera() {
     return nullptr;
 }
 
-float orthographic_size(const engine::Camera& camera) {
-    if (const auto* f = camera.class_info().field("orthographic_size")) {
-        engine::Value v = f->get(camera);
-        if (v.is<float>()) return v.as<float>();
-    }
-    return 5;
-}
+float orthographic_size(const engine::Camera& camera) { return camera.orthographic_size; }
 
 ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world) {
     const engine::Transform& t = camera.transform();

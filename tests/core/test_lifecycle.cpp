@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/media/media.h"
 #include "fixture.h"
 
 using namespace engine;
@@ -245,6 +246,7 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
     GameObject& child = e.create_object("trail", &t.transform());
     auto* rec = t.add_component<Recorder>();
     rec->enable_on_start = "x";
+    t.add_component<AudioSource>();  // has a read-only field, which a copy must not try to write
     t.transform().set_position({1, 2, 3});
     GameObject& copy = instantiate(t, Vec3{5, 0, 0}, Quat::identity());
     EXPECT_EQ(copy.name, "Rocket") << "copies keep their template's exact name";
@@ -252,4 +254,5 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(copy.transform().position(), (Vec3{5, 0, 0}));
     ASSERT_EQ(copy.transform().child_count(), 1u);
     EXPECT_NE(&copy.transform().child(0)->game_object(), &child);
+    EXPECT_TRUE(errors().empty()) << errors().front();
 }

@@ -177,8 +177,8 @@ TEST_F(Program, ExitStatuses) {
 TEST_F(Program, DemoNarratesToItsEnd) {
     std::string out;
     ASSERT_EQ(roboshift("demo", out), 0) << out;
-    for (const char* line : {"[0.0s] Scene DemoMenu loaded", "Pressed btn_play", "Scene DemoLevel loaded",
-                             "Cars destroyed: 3/3", "The demo has reached its end."})
+    for (const char* line : {"[0.0s] Scene Task2_389 loaded", "Pressed btn_Rocket", "Cars destroyed: 10/10",
+                             "Success dialog: shown", "The demo has reached its end."})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/journal.h"
+#include "tests/support/scene_probe.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
@@ -41,21 +42,10 @@ protected:
     double now() const { return const_cast<engine::Engine&>(e).time().time; }
 
     // "A/B/C" from the scene root, inactive objects included.
-    engine::GameObject& obj(std::string_view path) {
-        size_t slash = path.find('/');
-        std::string_view head = path.substr(0, slash);
-        for (engine::GameObject* root : e.roots()) {
-            if (root->name != head) continue;
-            if (slash == std::string_view::npos) return *root;
-            if (engine::Transform* t = root->transform().find(path.substr(slash + 1))) return t->game_object();
-        }
-        throw std::out_of_range("no object " + std::string(path));
-    }
+    engine::GameObject& obj(std::string_view path) { return rs_test::object_at(e, path); }
     template <class T>
     T& comp(std::string_view path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::out_of_range("no such component on " + std::string(path));
-        return *c;
+        return rs_test::component_at<T>(e, path);
     }
     engine::GameObject& templ(std::string_view name) {
         engine::GameObject* t = e.active_scene()->find_template(name);
@@ -78,23 +68,11 @@ protected:
     }
 
     void mark() { mark_ = engine::journal().size(); }
-    std::vector<std::string> journal(engine::JournalKind kind) const {
-        std::vector<std::string> out;
-        for (auto& j : engine::journal().since(mark_))
-            if (j.kind == kind) out.push_back(j.text);
-        return out;
-    }
+    std::vector<std::string> journal(engine::JournalKind kind) const { return rs_test::journal_texts(kind, mark_); }
     size_t count(engine::JournalKind kind, std::string_view text) const {
-        size_t n = 0;
-        for (auto& t : journal(kind)) n += t == text;
-        return n;
+        return rs_test::journal_count(kind, text, mark_);
     }
-    std::vector<std::string> errors() const {
-        std::vector<std::string> out;
-        for (auto& j : engine::journal().since(0))
-            if (j.kind == engine::JournalKind::Error) out.push_back(j.text);
-        return out;
-    }
+    std::vector<std::string> errors() const { return rs_test::journal_texts(engine::JournalKind::Error); }
 
 private:
     static engine::EngineConfig prepare(engine::EngineConfig c) {

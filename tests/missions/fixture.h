@@ -16,6 +16,7 @@
 #include "engine/core/journal.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
+#include "tests/support/scene_probe.h"
 
 namespace missiontest {
 
@@ -69,21 +70,10 @@ protected:
     void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5)); }
 
     // "A/B/C" from the scene root, inactive objects included.
-    engine::GameObject& obj(const std::string& path) {
-        auto slash = path.find('/');
-        std::string head = path.substr(0, slash);
-        for (engine::GameObject* root : e().active_scene()->roots) {
-            if (root->name != head) continue;
-            if (slash == std::string::npos) return *root;
-            if (engine::Transform* t = root->transform().find(path.substr(slash + 1))) return t->game_object();
-        }
-        throw std::out_of_range("no object " + path);
-    }
+    engine::GameObject& obj(const std::string& path) { return rs_test::object_at(e(), path); }
     template <class T>
     T& comp(const std::string& path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::out_of_range(path + " lacks the component");
-        return *c;
+        return rs_test::component_at<T>(e(), path);
     }
     bool active(const std::string& path) { return obj(path).active_self(); }
     std::string text(const std::string& path) { return comp<engine::Text>(path).text; }
@@ -92,12 +82,7 @@ protected:
     engine::platform::SettingsStore& prefs() { return engine::platform::prefs(); }
 
     void mark() { mark_ = engine::journal().size(); }
-    std::vector<std::string> journal(engine::JournalKind kind) const {
-        std::vector<std::string> out;
-        for (auto& j : engine::journal().since(mark_))
-            if (j.kind == kind) out.push_back(j.text);
-        return out;
-    }
+    std::vector<std::string> journal(engine::JournalKind kind) const { return rs_test::journal_texts(kind, mark_); }
     std::vector<std::string> logs() const { return journal(engine::JournalKind::Log); }
     std::vector<std::string> errors() const { return journal(engine::JournalKind::Error); }
     std::vector<std::string> events() const { return journal(engine::JournalKind::Analytics); }

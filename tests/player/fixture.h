@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/journal.h"
+#include "tests/support/scene_probe.h"
 
 namespace playertest {
 
@@ -36,35 +37,15 @@ struct EngineTest : ::testing::Test {
     void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
 
     // "A/B/C" from the scene root, inactive objects included.
-    engine::GameObject& obj(std::string_view path) {
-        size_t slash = path.find('/');
-        std::string_view head = path.substr(0, slash);
-        for (engine::GameObject* root : e.roots()) {
-            if (root->name != head) continue;
-            if (slash == std::string_view::npos) return *root;
-            if (engine::Transform* t = root->transform().find(path.substr(slash + 1))) return t->game_object();
-        }
-        throw std::out_of_range("no object " + std::string(path));
-    }
+    engine::GameObject& obj(std::string_view path) { return rs_test::object_at(e, path); }
     template <class T>
     T& comp(std::string_view path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::out_of_range("no such component on " + std::string(path));
-        return *c;
+        return rs_test::component_at<T>(e, path);
     }
-
     size_t count(engine::JournalKind kind, std::string_view text, size_t from = 0) const {
-        size_t n = 0;
-        for (auto& j : engine::journal().since(from))
-            if (j.kind == kind && j.text == text) ++n;
-        return n;
+        return rs_test::journal_count(kind, text, from);
     }
-    std::vector<std::string> errors() const {
-        std::vector<std::string> out;
-        for (auto& j : engine::journal().since(0))
-            if (j.kind == engine::JournalKind::Error) out.push_back(j.text);
-        return out;
-    }
+    std::vector<std::string> errors() const { return rs_test::journal_texts(engine::JournalKind::Error); }
 };
 
 // The player rig loaded and its first frame run.

@@ -58,10 +58,12 @@ Vec3 Transform::lossy_scale() const {
 
 void Transform::set_position(Vec3 p) {
     local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    touch();
 }
 
 void Transform::set_rotation(Quat q) {
     local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+    touch();
 }
 
 Vec3 Transform::transform_point(Vec3 p) const {
@@ -81,10 +83,12 @@ void Transform::translate(Vec3 v, Space space) {
 
 void Transform::rotate(Vec3 euler, Space space) {
     Quat r = Quat::euler(euler);
-    if (space == Space::Self)
+    if (space == Space::Self) {
         local_rotation_ = (local_rotation_ * r).normalized();
-    else
+        touch();
+    } else {
         set_rotation(r * rotation());
+    }
 }
 
 void Transform::rotate_around(Vec3 point, Vec3 axis, float degrees) {
@@ -115,6 +119,7 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
         roots.erase(std::remove(roots.begin(), roots.end(), &go), roots.end());
     }
     parent_ = parent;
+    touch();
     if (parent_) {
         parent_->children_.push_back(this);
     } else if (scene) {
@@ -126,6 +131,7 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
         Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3::one();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
         local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        touch();
     }
     engine().refresh_activation(go);
 }

@@ -23,11 +23,23 @@ public:
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        touch();
+    }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        touch();
+    }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        touch();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-    void set_local_euler_angles(Vec3 e) { local_rotation_ = Quat::euler(e); }
+    void set_local_euler_angles(Vec3 e) {
+        local_rotation_ = Quat::euler(e);
+        touch();
+    }
 
     // World pose.
     Vec3 position() const;
@@ -64,7 +76,16 @@ public:
     Transform& root();
     bool is_child_of(const Transform& t) const;
 
+    // When the local pose, scale or parent last changed, on a count of such changes over all
+    // transforms: a world pose worked out when the count was c still holds while no transform up
+    // the parent chain has changed after c. A new transform starts at 0.
+    uint64_t changed_at() const { return changed_at_; }
+    static uint64_t changes() { return changes_; }
+
 private:
+    void touch() { changed_at_ = ++changes_; }
+    inline static uint64_t changes_ = 0;
+    uint64_t changed_at_ = 0;
     friend class GameObject;
     friend class Engine;
     friend class SceneLoader;

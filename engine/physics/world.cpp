@@ -86,6 +86,18 @@ Frame frame_of(const Transform& t) {
     return f;
 }
 
+namespace {
+
+// Whether the world frame of `t` may differ from what it was when the change count was `count`.
+bool moved_since(const Transform& t, uint64_t count) {
+    if (count == Transform::changes()) return false;
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p->changed_at() > count) return true;
+    return false;
+}
+
+}  // namespace
+
 World::World(Engine& engine) : engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -216,6 +228,7 @@ void World::flush() {
         Frame f = frame_of(b->go->transform());
         b->position = f.position;
         b->rotation = f.rotation;
+        b->seen = Transform::changes();
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, empty_shape(), btVector3(0, 0, 0));
         b->bt = std::make_unique<btRigidBody>(info);
         b->bt->setUserIndex(kBodyTag);
@@ -289,7 +302,8 @@ void World::place(ColliderRec& r) {
     r.trigger = trigger;
     r.layer = layer_of(*r.go);
     Frame f = frame_of(r.go->transform());
-    build_shape(r, f);
+    build_shape(r, f.scale);
+    r.seen = Transform::changes();
     r.body = target;
     r.placed = true;
     if (!own && target) {
@@ -346,10 +360,10 @@ void World::add_own_object(ColliderRec& r) {
     world_->addCollisionObject(r.object.get(), 1, -1);
 }
 
-ShapeKey World::key_of(const ColliderRec& r, const Frame& f) const {
+ShapeKey World::key_of(const ColliderRec& r, Vec3 lossy) const {
     ShapeKey k;
     k.center = r.c->center;
-    k.scale = f.scale;
+    k.scale = lossy;
     switch (r.kind) {
         case ShapeKind::Box: k.a = static_cast<const BoxCollider*>(r.c)->size; break;
         case ShapeKind::Sphere: k.a = {static_cast<const SphereCollider*>(r.c)->radius, 0, 0}; break;
@@ -369,8 +383,8 @@ ShapeKey World::key_of(const ColliderRec& r, const Frame& f) const {
 
 // (Re)builds the collider's shape when what it is made of changed; the old shape stays alive until
 // the end of the flush, since Bullet may still point at it.
-void World::build_shape(ColliderRec& r, const Frame& f) {
-    ShapeKey k = key_of(r, f);
+void World::build_shape(ColliderRec& r, Vec3 lossy) {
+    ShapeKey k = key_of(r, lossy);
     if (r.shape && k == r.built) return;
     r.built = k;
     Vec3 s = abs3(k.scale);
@@ -515,6 +529,9 @@ void World::purge_contacts(uint32_t seq) {
 
 // Transforms in, poses out -----------------------------------------------------------------------------
 
+// Only what changed since the last sync is pushed: a record whose transforms (and their parents)
+// have not changed since it was last compared keeps its pose, and only its collider's fields,
+// layer and trigger flag are looked at again.
 void World::sync() {
     flush();
     for (auto& b : bodies_) push_body(*b);
@@ -526,9 +543,18 @@ void World::sync() {
 }
 
 void World::push_body(BodyRec& b) {
-    Frame f = frame_of(b.go->transform());
+    const uint64_t now = Transform::changes();
+    const bool moved = moved_since(b.go->transform(), b.seen);
+    Frame f;
+    bool framed = false;
+    auto body_frame = [&]() -> const Frame& {
+        if (!framed) {
+            f = frame_of(b.go->transform());
+            framed = true;
+        }
+        return f;
+    };
     bool reshape = false, moved_child = false, relayered = false;
-    Quat inv = f.rotation.inverse();
     for (ColliderRec* m : b.members) {
         if (m->c->is_trigger) {
             if (!m->pending) {
@@ -542,12 +568,24 @@ void World::push_body(BodyRec& b) {
             m->layer = layer;
             relayered = true;
         }
-        Frame mf = m->go == b.go ? f : frame_of(m->go->transform());
-        if (!(key_of(*m, mf) == m->built)) {
-            build_shape(*m, mf);
+        const bool on_body = m->go == b.go;
+        const bool m_moved = on_body ? moved : moved_since(m->go->transform(), m->seen);
+        m->seen = now;
+        if (!m_moved) {
+            if (!(key_of(*m, m->built.scale) == m->built)) {
+                build_shape(*m, m->built.scale);
+                reshape = true;
+            }
+            continue;
+        }
+        Frame mf = on_body ? body_frame() : frame_of(m->go->transform());
+        if (!(key_of(*m, mf.scale) == m->built)) {
+            build_shape(*m, mf.scale);
             reshape = true;
-        } else if (m->go != b.go && !b.single && !reshape) {
-            btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - f.position)));
+        } else if (!on_body && !b.single && !reshape) {
+            const Frame& bf = body_frame();
+            Quat inv = bf.rotation.inverse();
+            btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - bf.position)));
             if (!(local == m->local)) {
                 m->local = local;
                 b.compound->updateChildTransform(m->child, local, false);
@@ -555,6 +593,7 @@ void World::push_body(BodyRec& b) {
             }
         }
     }
+    b.seen = now;
     if (reshape) {
         if (!b.shape_dirty) {
             b.shape_dirty = true;
@@ -564,6 +603,8 @@ void World::push_body(BodyRec& b) {
         b.compound->recalculateLocalAabb();
     }
     if (relayered) clean_pairs(b.bt.get());
+    if (!moved) return;
+    body_frame();
     if (f.position != b.position || f.rotation != b.rotation) {
         btTransform x(bt(f.rotation), bt(f.position));
         b.bt->setWorldTransform(x);
@@ -577,7 +618,6 @@ void World::push_body(BodyRec& b) {
         b.position = f.position;
         b.rotation = f.rotation;
     }
-    b.pre_velocity = to_vec(b.bt->getLinearVelocity());
 }
 
 void World::push_own(ColliderRec& r) {
@@ -594,9 +634,12 @@ void World::push_own(ColliderRec& r) {
         r.layer = layer;
         clean_pairs(r.object.get());
     }
-    Frame f = frame_of(r.go->transform());
-    if (!(key_of(r, f) == r.built)) {
-        build_shape(r, f);
+    const bool moved = moved_since(r.go->transform(), r.seen);
+    r.seen = Transform::changes();
+    // Unmoved, the frame is the one last pushed.
+    Frame f = moved ? frame_of(r.go->transform()) : r.pose;
+    if (!(key_of(r, f.scale) == r.built)) {
+        build_shape(r, f.scale);
         world_->removeCollisionObject(r.object.get());
         r.object->setCollisionShape(r.shape.get());
         r.pose = f;
@@ -604,7 +647,7 @@ void World::push_own(ColliderRec& r) {
         world_->addCollisionObject(r.object.get(), 1, -1);
         return;
     }
-    if (f.position != r.pose.position || f.rotation != r.pose.rotation) {
+    if (moved && (f.position != r.pose.position || f.rotation != r.pose.rotation)) {
         if (r.motion == Motion::Static) wake_around(r.object.get());
         r.pose = f;
         r.object->setWorldTransform(collider_transform(r, f));
@@ -613,7 +656,10 @@ void World::push_own(ColliderRec& r) {
     }
 }
 
-void World::simulate(float dt) { world_->stepSimulation(dt, 0, dt); }
+void World::simulate(float dt) {
+    for (auto& b : bodies_) b->pre_velocity = to_vec(b->bt->getLinearVelocity());
+    world_->stepSimulation(dt, 0, dt);
+}
 
 void World::pull() {
     for (auto& bp : bodies_) {

@@ -66,6 +66,7 @@ struct ColliderRec {
     std::unique_ptr<btCollisionObject> object;  // own object only
     Frame pose;      // own object: object frame last pushed
     btTransform local;  // member: frame relative to the body
+    uint64_t seen = 0;  // Transform::changes() when its frame was last compared with its transform
 };
 
 struct BodyRec {
@@ -82,6 +83,7 @@ struct BodyRec {
     Vec3 position;  // world pose last pushed or pulled
     Quat rotation;
     Vec3 pre_velocity;  // at the start of the step, for relative velocities
+    uint64_t seen = 0;  // Transform::changes() when its pose was last compared with its transform
     Motion motion() const { return kinematic ? Motion::Kinematic : Motion::Dynamic; }
 };
 
@@ -170,7 +172,7 @@ private:
     void place(ColliderRec& r);
     void unplace(ColliderRec& r);
     void rebuild(BodyRec& b);
-    void build_shape(ColliderRec& r, const Frame& f);
+    void build_shape(ColliderRec& r, Vec3 lossy);
     void add_own_object(ColliderRec& r);
     void wake_around(const btCollisionObject* o);
     void clean_pairs(btCollisionObject* o);
@@ -178,7 +180,7 @@ private:
     void push_body(BodyRec& b);
     void push_own(ColliderRec& r);
     BodyRec* nearest_body(GameObject& go) const;
-    ShapeKey key_of(const ColliderRec& r, const Frame& f) const;
+    ShapeKey key_of(const ColliderRec& r, Vec3 lossy) const;
     void mark_subtree(GameObject& go, BodyRec* b);
     btCollisionShape* empty_shape();
     void scan_particle_systems();

@@ -1,4 +1,6 @@
 // Sphere overlap, ray casts, the character controller, and transforms moved by code.
+#include <functional>
+
 #include "tests/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -165,6 +167,93 @@ TEST_F(PhysicsTest, TransformsMovedByCodeAreSeenAtTheNextStep) {
     auto hit = physics::raycast({0, 60, 0}, {0, -1, 0}, 20);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->game_object().name, "Ground");
+}
+
+// Each row changes a collider's place or make by code between two ray casts of one frame, in a
+// lane of its own along z; the second cast must see the change.
+TEST_F(PhysicsTest, QueriesSeeEveryChangeByCodeSinceTheLastQuery) {
+    constexpr float kMiss = -1;
+    auto wall = [&](float z, Transform* parent = nullptr) -> GameObject& {
+        GameObject& go = object("Wall", parent ? Vec3{5, 0, 0} : Vec3{5, 0, z}, parent);
+        go.add_component<BoxCollider>();
+        return go;
+    };
+    struct Row {
+        const char* why;
+        std::function<GameObject&(float z)> build;  // answers the object the change is made to
+        std::function<void(GameObject&)> change;
+        float before, after;  // distance to the hit, or kMiss
+    };
+    const std::vector<Row> rows = {
+        {"translated", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) { g.transform().translate({3, 0, 0}); }, 4.5f, 7.5f},
+        {"its parent moved",
+         [&](float z) -> GameObject& {
+             GameObject& holder = object("Holder", {0, 0, z});
+             wall(z, &holder.transform());
+             return holder;
+         },
+         [](GameObject& g) { g.transform().set_local_position(g.transform().local_position() + Vec3{3, 0, 0}); },
+         4.5f, 7.5f},
+        {"its grandparent turned about the ray's origin",
+         [&](float z) -> GameObject& {
+             GameObject& grand = object("Grand", {0, 0, z});
+             GameObject& parent = object("Parent", {0, 0, 0}, &grand.transform());
+             wall(z, &parent.transform());
+             return grand;
+         },
+         [](GameObject& g) { g.transform().set_local_euler_angles({0, 180, 0}); }, 4.5f, kMiss},
+        {"turned on itself with its centre off its origin",
+         [&](float z) -> GameObject& {
+             GameObject& w = wall(z);
+             w.get_component<BoxCollider>()->center = {3, 0, 0};
+             return w;
+         },
+         [](GameObject& g) { g.transform().rotate({0, 180, 0}); }, 7.5f, 1.5f},
+        {"scaled", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) { g.transform().set_local_scale({5, 1, 1}); }, 4.5f, 2.5f},
+        {"re-parented keeping its local pose",
+         [&](float z) -> GameObject& {
+             object("Shelf", {3, 0, 0});
+             return wall(z);
+         },
+         [](GameObject& g) { g.transform().set_parent(&engine::find("Shelf")->transform(), false); }, 4.5f, 7.5f},
+        {"a member of a compound body moved on the body",
+         [&](float z) -> GameObject& {
+             GameObject& car = object("Car", {5, 0, z});
+             car.add_component<Rigidbody>()->set_is_kinematic(true);
+             object("Roof", {0, 3, 0}, &car.transform()).add_component<BoxCollider>();
+             GameObject& front = object("Front", {0, 0, 0}, &car.transform());
+             front.add_component<BoxCollider>();
+             return front;
+         },
+         [](GameObject& g) { g.transform().set_local_position({3, 0, 0}); }, 4.5f, 7.5f},
+        {"a kinematic body moved",
+         [&](float z) -> GameObject& {
+             GameObject& w = wall(z);
+             w.add_component<Rigidbody>()->set_is_kinematic(true);
+             return w;
+         },
+         [](GameObject& g) { g.transform().set_position(g.transform().position() + Vec3{3, 0, 0}); }, 4.5f, 7.5f},
+        {"moved to a layer the ray leaves out", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) { g.layer = 3; }, 4.5f, kMiss},
+        {"resized", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) { g.get_component<BoxCollider>()->size = {7, 1, 1}; }, 4.5f, 1.5f},
+        {"made a trigger", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) { g.get_component<BoxCollider>()->is_trigger = true; }, 4.5f, kMiss},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].why);
+        const float z = 10.f * static_cast<float>(i);
+        GameObject& changed = rows[i].build(z);
+        auto cast = [&] {
+            auto hit = physics::raycast({0, 0, z}, {1, 0, 0}, 30, ~(1 << 3), false);
+            return hit ? hit->distance : kMiss;
+        };
+        EXPECT_NEAR(cast(), rows[i].before, 1e-3f);
+        rows[i].change(changed);
+        EXPECT_NEAR(cast(), rows[i].after, 1e-3f);
+    }
 }
 
 TEST_F(PhysicsTest, ColliderShapesFollowFieldsAndScaleChangedByCode) {

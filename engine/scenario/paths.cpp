@@ -94,21 +94,22 @@ std::string scene_words(engine::Engine& e) {
     return s->name.empty() ? "in the scene made by the scenario" : "in scene \"" + s->name + "\"";
 }
 
-// Objects in scene order, inactive ones included; templates (and their children) only when asked.
-std::vector<GameObject*> scene_objects(engine::Engine& e, bool templates) {
-    std::vector<GameObject*> all;
+template <class F>
+void visit_tree(GameObject& g, F& fn) {
+    fn(g);
+    for (engine::Transform* t : g.transform().children()) visit_tree(t->game_object(), fn);
+}
+
+// Calls fn for the objects in scene order, inactive ones included; templates (and their children)
+// only when asked. fn must leave the hierarchy as it is.
+template <class F>
+void scene_objects(engine::Engine& e, bool templates, F fn) {
     if (!templates) {
-        e.for_each_object([&](GameObject& g) { all.push_back(&g); });
-        return all;
+        for (GameObject* r : e.roots()) visit_tree(*r, fn);
+        return;
     }
-    engine::Scene* s = e.active_scene();
-    if (!s) return all;
-    std::function<void(GameObject&)> walk = [&](GameObject& g) {
-        all.push_back(&g);
-        for (engine::Transform* t : g.transform().children()) walk(t->game_object());
-    };
-    for (GameObject* t : s->templates) walk(*t);
-    return all;
+    if (engine::Scene* s = e.active_scene())
+        for (GameObject* t : s->templates) visit_tree(*t, fn);
 }
 
 GameObject* object_of(const Value& v) {
@@ -128,8 +129,9 @@ Resolved walk_steps(const ParsedPath& p, GameObject* go, bool operand) {
     Resolved r;
     for (size_t i = 0; i < p.steps.size(); ++i) {
         const PathStep& s = p.steps[i];
-        std::string upto = p.text.substr(0, s.end);
-        std::string here = i == 0 ? p.text.substr(0, p.head_end) : p.text.substr(0, p.steps[i - 1].end);
+        // Only messages need these.
+        auto upto = [&] { return p.text.substr(0, s.end); };
+        auto here = [&] { return i == 0 ? p.text.substr(0, p.head_end) : p.text.substr(0, p.steps[i - 1].end); };
         if (s.kind == PathStep::Child) {
             engine::Transform* found = nullptr;
             for (engine::Transform* t : go->transform().children())
@@ -137,12 +139,12 @@ Resolved walk_steps(const ParsedPath& p, GameObject* go, bool operand) {
                     found = t;
                     break;
                 }
-            if (!found) throw Failure("\"" + upto + "\": " + go->name + " has no child \"" + s.name + "\"", true);
+            if (!found) throw Failure("\"" + upto() + "\": " + go->name + " has no child \"" + s.name + "\"", true);
             go = &found->game_object();
         } else if (s.kind == PathStep::ChildIndex) {
             size_t n = go->transform().child_count();
             if (static_cast<size_t>(s.index) >= n)
-                throw Failure("\"" + upto + "\": " + go->name + " has " + std::to_string(n) + " children", true);
+                throw Failure("\"" + upto() + "\": " + go->name + " has " + std::to_string(n) + " children", true);
             go = &go->transform().child(static_cast<size_t>(s.index))->game_object();
         } else {
             engine::Component& c = component_on(*go, s.name);
@@ -158,11 +160,11 @@ Resolved walk_steps(const ParsedPath& p, GameObject* go, bool operand) {
                     r.object = go;
                     return r;
                 }
-                throw Failure("\"" + upto + "\": " + s.name + "." + s.field + " holds a " + type.name() +
+                throw Failure("\"" + upto() + "\": " + s.name + "." + s.field + " holds a " + type.name() +
                               ", not a reference to follow");
             }
             GameObject* target = object_of(v);
-            if (!target) throw Failure("\"" + upto + "\" is none: " + here + "'s " + s.name + "." + s.field +
+            if (!target) throw Failure("\"" + upto() + "\" is none: " + here() + "'s " + s.name + "." + s.field +
                                            (s.index >= 0 ? "[" + std::to_string(s.index) + "]" : "") + " is empty",
                                        true);
             go = target;
@@ -172,17 +174,20 @@ Resolved walk_steps(const ParsedPath& p, GameObject* go, bool operand) {
     return r;
 }
 
-Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recall, bool operand) {
-    ParsedPath p = parse_path(text);
+// `named`, when given, holds the objects outside templates that a name head names, in scene order.
+Resolved resolve(engine::Engine& e, const ParsedPath& p, const Recall& recall, bool operand,
+                 const std::vector<GameObject*>* named = nullptr) {
     std::vector<GameObject*> candidates;
-    std::string head = p.text.substr(0, p.head_end);
     switch (p.head) {
         case ParsedPath::Name: {
-            for (GameObject* g : scene_objects(e, false))
-                if (g->name == p.key) candidates.push_back(g);
-            if (candidates.empty())
-                for (GameObject* g : scene_objects(e, true))
-                    if (g->name == p.key) candidates.push_back(g);
+            auto add = [&](GameObject& g) {
+                if (g.name == p.key) candidates.push_back(&g);
+            };
+            if (named)
+                candidates = *named;
+            else
+                scene_objects(e, false, add);
+            if (candidates.empty()) scene_objects(e, true, add);
             if (candidates.empty()) throw Failure("no object \"" + p.key + "\" " + scene_words(e), true);
             break;
         }
@@ -190,20 +195,20 @@ Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recal
         case ParsedPath::Class: {
             const engine::ClassInfo* ci = p.head == ParsedPath::Class ? &class_named(p.key) : nullptr;
             std::vector<GameObject*> matching;
-            for (GameObject* g : scene_objects(e, false)) {
+            scene_objects(e, false, [&](GameObject& g) {
                 bool ok = false;
                 if (ci) {
-                    for (auto& c : g->components())
+                    for (auto& c : g.components())
                         if (c->class_info().is_a(ci->name)) ok = true;
                 } else {
-                    ok = g->tag == p.key;
+                    ok = g.tag == p.key;
                 }
-                if (ok) matching.push_back(g);
-            }
+                if (ok) matching.push_back(&g);
+            });
             size_t want = p.index < 0 ? 0 : static_cast<size_t>(p.index);
             if (want >= matching.size()) {
                 std::string what = ci ? "carrying " + p.key : "tagged \"" + p.key + "\"";
-                throw Failure("\"" + head + "\": " +
+                throw Failure("\"" + p.text.substr(0, p.head_end) + "\": " +
                                   (matching.empty() ? "no object " + what
                                                     : "only " + std::to_string(matching.size()) + " objects " + what) +
                                   " " + scene_words(e),
@@ -234,11 +239,30 @@ Resolved resolve(engine::Engine& e, const std::string& text, const Recall& recal
 }  // namespace
 
 GameObject& resolve_object(engine::Engine& e, const std::string& path, const Recall& recall) {
-    return *resolve(e, path, recall, false).object;
+    return *resolve(e, parse_path(path), recall, false).object;
 }
 
 Resolved resolve_operand(engine::Engine& e, const std::string& path, const Recall& recall) {
-    return resolve(e, path, recall, true);
+    return resolve(e, parse_path(path), recall, true);
+}
+
+void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& paths, const Recall& recall,
+                     std::vector<GameObject*>& out) {
+    std::vector<std::vector<GameObject*>> named(paths.size());
+    bool by_name = false;
+    for (const ParsedPath* p : paths) by_name = by_name || p->head == ParsedPath::Name;
+    if (by_name)
+        scene_objects(e, false, [&](GameObject& g) {
+            for (size_t i = 0; i < paths.size(); ++i)
+                if (paths[i]->head == ParsedPath::Name && g.name == paths[i]->key) named[i].push_back(&g);
+        });
+    out.assign(paths.size(), nullptr);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        try {
+            out[i] = resolve(e, *paths[i], recall, false, paths[i]->head == ParsedPath::Name ? &named[i] : nullptr).object;
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 }  // namespace scenario

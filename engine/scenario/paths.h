@@ -48,5 +48,9 @@ struct Resolved {
 // Throw Failure (values.h); `missing` is set when the path names nothing that exists now.
 engine::GameObject& resolve_object(engine::Engine& e, const std::string& path, const Recall& recall);
 Resolved resolve_operand(engine::Engine& e, const std::string& path, const Recall& recall);
+// What each path ends on, as resolve_object answers it, or null where that throws; the paths that
+// start with a name share one walk of the scene.
+void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& paths, const Recall& recall,
+                     std::vector<engine::GameObject*>& out);
 
 }  // namespace scenario

@@ -238,20 +238,30 @@ void Runner::narrate(const std::string& text) {
 }
 
 void Runner::watch(const std::string& path, const std::string& label) {
-    watches_.push_back({path, label, std::nullopt});
+    Watch w{path, label, std::nullopt, std::nullopt};
+    try {
+        w.parsed = parse_path(path);
+    } catch (const std::exception&) {
+    }
+    watches_.push_back(std::move(w));
     if (engine_) poll_watches();
 }
 
 void Runner::poll_watches() {
+    watch_paths_.clear();
+    for (const Watch& w : watches_)
+        if (w.parsed) watch_paths_.push_back(&*w.parsed);
+    resolve_objects(eng(), watch_paths_, context().recall, watched_);
+    size_t next = 0;
     for (Watch& w : watches_) {
         std::optional<std::string> now;
+        engine::GameObject* found = w.parsed ? watched_[next++] : nullptr;
         try {
-            engine::GameObject& go = object(w.path);
-            if (auto* t = go.get_component("Text")) {
+            if (auto* t = found ? found->get_component("Text") : nullptr) {
                 now = engine::describe(t->class_info().field("text")->get(*t));
                 if (now->size() >= 2) *now = now->substr(1, now->size() - 2);
-            } else {
-                now = go.active_in_hierarchy() ? "shown" : "hidden";
+            } else if (found) {
+                now = found->active_in_hierarchy() ? "shown" : "hidden";
             }
         } catch (const std::exception&) {
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/scenario/paths.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scenario/script.h"
 #include "engine/scenario/values.h"
@@ -97,9 +98,12 @@ private:
 
     struct Watch {
         std::string path, label;
+        std::optional<ParsedPath> parsed;  // none when the path does not parse
         std::optional<std::string> last;
     };
     std::vector<Watch> watches_;
+    std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
+    std::vector<engine::GameObject*> watched_;
 };
 
 // Runs `fn` when platform services are part of the build; otherwise fails with

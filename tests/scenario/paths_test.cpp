@@ -1,4 +1,9 @@
 // Every path form, and what a path that names nothing says.
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/scenario/paths.h"
 #include "tests/scenario/support.h"
 
 namespace {
@@ -60,6 +65,40 @@ TEST(ScenarioPaths, ExistsTellsMissingFromWrong) {
                           "expect exists #player[2] false\nexpect exists Probe true"});
     // A wrong class name is a mistake in the scenario, not an absent object.
     scenario_test::check({"unknown class", "load Runner\nexpect exists %Nope false", 2, "unknown class \"Nope\""});
+}
+
+// The watches' one walk of the scene lands every path where resolving it alone would, and on
+// nothing where that would fail.
+TEST(ScenarioPaths, PathsResolvedTogetherLandWhereEachAloneWould) {
+    engine::EngineConfig c;
+    c.scenes_dir = std::string(RS_TEST_DATA) + "/scenes";
+    c.assets_dir = RS_TEST_DATA;
+    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-paths-test").string();
+    engine::Engine e(c);
+    e.load_now("Runner");
+    const std::vector<std::string> texts = {"Foot",      "Hero/Hand", "Item/Label", "#player[1]",
+                                            "%Button[1]", "Nobody",    "Hero/Nose",  "Crate/Lid",
+                                            "Hero/[1]",  "Probe:Probe.items[1]", "@who", "Foot"};
+    std::vector<scenario::ParsedPath> parsed;
+    for (const std::string& t : texts) parsed.push_back(scenario::parse_path(t));
+    std::vector<const scenario::ParsedPath*> paths;
+    for (const scenario::ParsedPath& p : parsed) paths.push_back(&p);
+    const scenario::Recall recall = [](const std::string&) -> const engine::Value* { return nullptr; };
+    std::vector<engine::GameObject*> together;
+    scenario::resolve_objects(e, paths, recall, together);
+    ASSERT_EQ(together.size(), texts.size());
+    int found = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        engine::GameObject* alone = nullptr;
+        try {
+            alone = &scenario::resolve_object(e, texts[i], recall);
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(together[i], alone) << texts[i];
+        found += alone != nullptr;
+    }
+    EXPECT_EQ(found, 9);
+    EXPECT_EQ(together[2]->name, "Label");
 }
 
 }  // namespace

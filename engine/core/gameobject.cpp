@@ -46,8 +46,11 @@ Component* GameObject::add_component(const ClassInfo& cls) {
 
 // Transform ------------------------------------------------------------------------------------
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->transform_point(local_position_) : local_position_;
+Transform::Pose Transform::world_pose() const {
+    if (!parent_) return {local_position_, local_rotation_, local_scale_};
+    const Pose p = parent_->world_pose();
+    return {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
+            scale(p.scale, local_scale_)};
 }
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
@@ -67,18 +70,21 @@ void Transform::set_rotation(Quat q) {
 }
 
 Vec3 Transform::transform_point(Vec3 p) const {
-    return position() + rotation() * scale(lossy_scale(), p);
+    const Pose w = world_pose();
+    return w.position + w.rotation * scale(w.scale, p);
 }
 
 Vec3 Transform::inverse_transform_point(Vec3 p) const {
-    Vec3 local = rotation().inverse() * (p - position());
-    Vec3 s = lossy_scale();
+    const Pose w = world_pose();
+    Vec3 local = w.rotation.inverse() * (p - w.position);
+    Vec3 s = w.scale;
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.f; };
     return {div(local.x, s.x), div(local.y, s.y), div(local.z, s.z)};
 }
 
 void Transform::translate(Vec3 v, Space space) {
-    set_position(position() + (space == Space::Self ? rotation() * v : v));
+    const Pose w = world_pose();
+    set_position(w.position + (space == Space::Self ? w.rotation * v : v));
 }
 
 void Transform::rotate(Vec3 euler, Space space) {

@@ -42,9 +42,16 @@ public:
     }
 
     // World pose.
-    Vec3 position() const;
+    Vec3 position() const { return world_pose().position; }
     Quat rotation() const;
     Vec3 lossy_scale() const;
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;  // lossy
+    };
+    // All three in one walk up the parents.
+    Pose world_pose() const;
     void set_position(Vec3 p);
     void set_rotation(Quat q);
     Vec3 euler_angles() const { return rotation().euler_angles(); }

@@ -13,19 +13,6 @@ Quat Quat::euler(float x, float y, float z) {
     return angle_axis(y, Vec3::up()) * angle_axis(x, Vec3::right()) * angle_axis(z, Vec3::forward());
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-    // v' = v + 2w(q x v) + 2 q x (q x v)
-    Vec3 q{x, y, z};
-    Vec3 t = cross(q, v) * 2.f;
-    return v + t * w + cross(q, t);
-}
-
-Quat Quat::normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < 1e-12f) return identity();
-    return {x / m, y / m, z / m, w / m};
-}
-
 namespace {
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.f);

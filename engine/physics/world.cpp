@@ -70,20 +70,8 @@ const SubsystemRegistrar kRegistrar("physics", 20, [](Engine& e) { return std::m
 World* World::current_ = nullptr;
 
 Frame frame_of(const Transform& t) {
-    const Transform* chain[32];
-    int n = 0;
-    for (const Transform* p = &t; p; p = p->parent()) {
-        if (n == 32) return {t.position(), t.rotation(), t.lossy_scale()};
-        chain[n++] = p;
-    }
-    Frame f{chain[n - 1]->local_position(), chain[n - 1]->local_rotation(), chain[n - 1]->local_scale()};
-    for (int i = n - 2; i >= 0; --i) {
-        const Transform* c = chain[i];
-        f.position = f.position + f.rotation * scale(f.scale, c->local_position());
-        f.rotation = f.rotation * c->local_rotation();
-        f.scale = scale(f.scale, c->local_scale());
-    }
-    return f;
+    const Transform::Pose p = t.world_pose();
+    return {p.position, p.rotation, p.scale};
 }
 
 namespace {
@@ -636,8 +624,9 @@ void World::push_own(ColliderRec& r) {
     }
     const bool moved = moved_since(r.go->transform(), r.seen);
     r.seen = Transform::changes();
-    // Unmoved, the frame is the one last pushed.
-    Frame f = moved ? frame_of(r.go->transform()) : r.pose;
+    // Unmoved, the frame is the one last pushed, and only the collider's fields can reshape it.
+    if (!moved && key_of(r, r.built.scale) == r.built) return;
+    const Frame f = moved ? frame_of(r.go->transform()) : r.pose;
     if (!(key_of(r, f.scale) == r.built)) {
         build_shape(r, f.scale);
         world_->removeCollisionObject(r.object.get());
@@ -647,7 +636,7 @@ void World::push_own(ColliderRec& r) {
         world_->addCollisionObject(r.object.get(), 1, -1);
         return;
     }
-    if (moved && (f.position != r.pose.position || f.rotation != r.pose.rotation)) {
+    if (f.position != r.pose.position || f.rotation != r.pose.rotation) {
         if (r.motion == Motion::Static) wake_around(r.object.get());
         r.pose = f;
         r.object->setWorldTransform(collider_transform(r, f));

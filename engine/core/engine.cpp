@@ -444,6 +444,19 @@ void Engine::for_each_object(const std::function<void(GameObject&)>& fn, bool in
         for (GameObject* t : scene_->templates) walk(*t);
 }
 
+namespace {
+// Active objects only: an inactive one hides its children.
+void collect_tagged(GameObject& go, std::string_view tag, std::vector<GameObject*>& out) {
+    if (!go.active_in_hierarchy()) return;
+    if (go.tag == tag) out.push_back(&go);
+    for (Transform* t : go.transform().children()) collect_tagged(t->game_object(), tag, out);
+}
+}  // namespace
+
+void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
+    engine().visit_roots([&](GameObject& r) { collect_tagged(r, tag, out); });
+}
+
 void Engine::dont_destroy_on_load(GameObject& go) {
     GameObject& root = go.transform().root().game_object();
     if (root.scene_ == persistent_.get() || !root.scene_) return;

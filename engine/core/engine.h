@@ -79,6 +79,14 @@ public:
     void dont_destroy_on_load(GameObject& go);
     // Every root the path and find functions look at: the active scene's, then the persistent ones.
     std::vector<GameObject*> roots() const;
+    // The same roots, in the same order, without a copy of the list; fn must leave the roots as they are.
+    template <class F>
+    void visit_roots(F&& fn) const {
+        if (scene_)
+            for (GameObject* r : scene_->roots) fn(*r);
+        if (persistent_)
+            for (GameObject* r : persistent_->roots) fn(*r);
+    }
     void for_each_object(const std::function<void(GameObject&)>& fn, bool include_templates = false) const;
 
     // The error boundary: runs fn, and an error that escapes is logged (and counted).
@@ -234,6 +242,8 @@ Engine& engine();
 GameObject* find(std::string_view name);  // active in hierarchy only
 GameObject* find_with_tag(std::string_view tag);
 std::vector<GameObject*> find_objects_with_tag(std::string_view tag);
+// Appends what find_objects_with_tag answers to `out`, without allocating once `out` is large enough.
+void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out);
 // The first enabled component of class T on an object active in hierarchy, in scene order.
 Component* find_object_of_type(const ClassInfo& cls);
 template <class T>

@@ -48,11 +48,13 @@ void WeaponLauncher::on_gui() {
     if (!Seeker || !ShowHUD) return;
     const engine::Camera* camera = main_camera();
     if (!camera) return;
-    if (engine::GameObject* locked = target.get()) draw_marker(*camera, *locked, true);
+    const Sight from = sight();
+    const engine::Transform::Pose view = camera->transform().world_pose();
+    if (engine::GameObject* locked = target.get()) draw_marker(*camera, view, *locked, true, from);
     // The locked target is drawn a second time here, as lockable.
     for (engine::GameObject* object : tagged_this_frame()) {
-        const Aim a = aim_at(*object);
-        if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*camera, *object, false);
+        const Aim a = aim_at(*object, from);
+        if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*camera, view, *object, false, from);
     }
 }
 
@@ -125,9 +127,14 @@ void WeaponLauncher::Unlock() {
     target = nullptr;
 }
 
-WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object) const {
-    const engine::Vec3 to = object.transform().position() - transform().position();
-    return {engine::dot(to.normalized(), transform().forward()), to.magnitude()};
+WeaponLauncher::Sight WeaponLauncher::sight() const {
+    const engine::Transform::Pose self = transform().world_pose();
+    return {self.position, self.rotation * engine::Vec3::forward()};
+}
+
+WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object, const Sight& from) const {
+    const engine::Vec3 to = object.transform().position() - from.position;
+    return {engine::dot(to.normalized(), from.forward), to.magnitude()};
 }
 
 // The objects of every tag of TargetTag, in order. The scene is searched once a frame; the markers
@@ -136,8 +143,7 @@ const std::vector<engine::GameObject*>& WeaponLauncher::tagged_this_frame() {
     const uint64_t frame = engine::time::frame_count();
     if (frame != tagged_frame_ || tagged_.empty()) {
         tagged_.clear();
-        for (const std::string& tag : TargetTag)
-            for (engine::GameObject* object : engine::find_objects_with_tag(tag)) tagged_.push_back(object);
+        for (const std::string& tag : TargetTag) engine::find_objects_with_tag(tag, tagged_);
         tagged_refs_.assign(tagged_.begin(), tagged_.end());
         tagged_frame_ = frame;
         return tagged_;
@@ -159,8 +165,9 @@ const std::vector<engine::GameObject*>& WeaponLauncher::tagged_this_frame() {
 void WeaponLauncher::seek() {
     float nearest = kNoneNearer;
     const bool wait_over = past(static_cast<double>(timetolockcount) + TimeToLock);
+    const Sight from = sight();
     for (engine::GameObject* object : tagged_this_frame()) {
-        const Aim a = aim_at(*object);
+        const Aim a = aim_at(*object, from);
         if (a.cosine >= AimDirection && a.distance < nearest && a.distance < DistanceLock && wait_over) {
             target = object;
             nearest = a.distance;
@@ -171,7 +178,7 @@ void WeaponLauncher::seek() {
 void WeaponLauncher::keep_or_lose_lock() {
     engine::GameObject* locked = target.get();
     if (!locked) return;
-    const Aim a = aim_at(*locked);
+    const Aim a = aim_at(*locked, sight());
     if (a.distance > DistanceLock || !(a.cosine > AimDirection)) Unlock();
 }
 
@@ -192,13 +199,14 @@ void WeaponLauncher::reload() {
     }
 }
 
-void WeaponLauncher::draw_marker(const engine::Camera& camera, engine::GameObject& object, bool locked) const {
+void WeaponLauncher::draw_marker(const engine::Camera& camera, const engine::Transform::Pose& view,
+                                 engine::GameObject& object, bool locked, const Sight& from) const {
     const engine::Vec3 at = object.transform().position();
-    const engine::Vec3 from_camera = (at - camera.transform().position()).normalized();
-    if (engine::dot(from_camera, camera.transform().forward()) <= 0.5f) return;
-    const ScreenPoint p = world_to_screen(camera, at);
+    const engine::Vec3 from_camera = (at - view.position).normalized();
+    if (engine::dot(from_camera, view.rotation * engine::Vec3::forward()) <= 0.5f) return;
+    const ScreenPoint p = world_to_screen(camera, view, at);
     const float screen_h = static_cast<float>(engine::gui::screen_height());
-    const float distance = engine::distance(at, transform().position());
+    const float distance = engine::distance(at, from.position);
     if (const auto& texture = locked ? TargetLockedTexture : TargetLockOnTexture) {
         const int half_w = texture->width / 2, half_h = texture->height / 2;
         engine::gui::draw_texture({p.x - static_cast<float>(half_w), screen_h - p.y - static_cast<float>(half_h),

@@ -66,12 +66,18 @@ private:
     void seek();
     void keep_or_lose_lock();
     void reload();
-    void draw_marker(const engine::Camera& camera, engine::GameObject& object, bool locked) const;
+    // The launcher's position and forward axis, and the camera's pose, each worked out once a pass.
+    struct Sight {
+        engine::Vec3 position, forward;
+    };
+    Sight sight() const;
+    void draw_marker(const engine::Camera& camera, const engine::Transform::Pose& view, engine::GameObject& object,
+                     bool locked, const Sight& from) const;
     // Cosine to the forward axis and distance of an object, from the launcher.
     struct Aim {
         float cosine, distance;
     };
-    Aim aim_at(const engine::GameObject& object) const;
+    Aim aim_at(const engine::GameObject& object, const Sight& from) const;
     const std::vector<engine::GameObject*>& tagged_this_frame();
 
     std::vector<engine::GameObject*> tagged_;

@@ -26,8 +26,11 @@ engine::Camera* main_camera() {
 float orthographic_size(const engine::Camera& camera) { return camera.orthographic_size; }
 
 ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world) {
-    const engine::Transform& t = camera.transform();
-    engine::Vec3 local = t.rotation().inverse() * (world - t.position());
+    return world_to_screen(camera, camera.transform().world_pose(), world);
+}
+
+ScreenPoint world_to_screen(const engine::Camera& camera, const engine::Transform::Pose& view, engine::Vec3 world) {
+    engine::Vec3 local = view.rotation.inverse() * (world - view.position);
     const float w = static_cast<float>(engine::gui::screen_width());
     const float h = static_cast<float>(engine::gui::screen_height());
     const float half_height = std::tan(camera.field_of_view * 0.5f * engine::kDeg2Rad);

@@ -3,6 +3,7 @@
 // bottom left, as the immediate-mode pass's callers expect to flip it themselves).
 #pragma once
 
+#include "engine/core/gameobject.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui.h"
 
@@ -20,5 +21,7 @@ struct ScreenPoint {
 };
 // Perspective projection with the camera's vertical field of view onto the gui screen size.
 ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world);
+// The same, with the camera's world pose already worked out.
+ScreenPoint world_to_screen(const engine::Camera& camera, const engine::Transform::Pose& view, engine::Vec3 world);
 
 }  // namespace game

@@ -115,3 +115,39 @@ TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
         EXPECT_NE(find("other"), nullptr);
     }
 }
+
+TEST_F(EngineTest, TaggedObjectsComeActiveOnlyInSceneOrderThenTheKeptOnes) {
+    auto tagged = [&](const std::string& name, const std::string& tag, Transform* parent = nullptr) -> GameObject& {
+        GameObject& go = e.create_object(name, parent);
+        go.tag = tag;
+        return go;
+    };
+    GameObject& kept = tagged("Kept", "Enemy");
+    e.dont_destroy_on_load(kept);
+    GameObject& a = tagged("A", "Enemy");
+    tagged("B", "Enemy", &a.transform());
+    GameObject& hidden = tagged("Hidden", "Enemy");
+    tagged("UnderHidden", "Enemy", &hidden.transform());
+    hidden.set_active(false);
+    tagged("Friend", "Ally");
+    tagged("C", "Enemy", &a.transform());
+
+    auto names = [](const std::vector<GameObject*>& objects) {
+        std::vector<std::string> out;
+        for (GameObject* go : objects) out.push_back(go->name);
+        return out;
+    };
+    const std::vector<std::string> want{"A", "B", "C", "Kept"};
+    EXPECT_EQ(names(find_objects_with_tag("Enemy")), want);
+    // The filling form appends to what the list holds, and reuses its room.
+    std::vector<GameObject*> out{&kept};
+    find_objects_with_tag("Enemy", out);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"Kept", "A", "B", "C", "Kept"}));
+    out.clear();
+    const size_t room = out.capacity();
+    find_objects_with_tag("Enemy", out);
+    EXPECT_EQ(names(out), want);
+    EXPECT_EQ(out.capacity(), room);
+    find_objects_with_tag("Nobody", out);
+    EXPECT_EQ(out.size(), want.size());
+}

@@ -48,15 +48,16 @@ Component* GameObject::add_component(const ClassInfo& cls) {
 
 Transform::Pose Transform::world_pose() const {
     if (!parent_) return {local_position_, local_rotation_, local_scale_};
-    const Pose p = parent_->world_pose();
-    return {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
-            scale(p.scale, local_scale_)};
-}
-
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
-
-Vec3 Transform::lossy_scale() const {
-    return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_;
+    if (pose_at_ == changes_ && pose_at_ != 0) return pose_;
+    bool stale = pose_at_ == 0;
+    for (const Transform* t = this; t && !stale; t = t->parent_) stale = t->changed_at_ > pose_at_;
+    if (stale) {
+        const Pose p = parent_->world_pose();
+        pose_ = {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
+                 scale(p.scale, local_scale_)};
+    }
+    pose_at_ = changes_;
+    return pose_;
 }
 
 void Transform::set_position(Vec3 p) {

@@ -42,16 +42,17 @@ public:
     }
 
     // World pose.
-    Vec3 position() const { return world_pose().position; }
-    Quat rotation() const;
-    Vec3 lossy_scale() const;
     struct Pose {
         Vec3 position;
         Quat rotation;
         Vec3 scale;  // lossy
     };
-    // All three in one walk up the parents.
+    // All three at once. A child keeps the last answer and works it out again only when it or a
+    // transform above it has changed since.
     Pose world_pose() const;
+    Vec3 position() const { return world_pose().position; }
+    Quat rotation() const { return world_pose().rotation; }
+    Vec3 lossy_scale() const { return world_pose().scale; }
     void set_position(Vec3 p);
     void set_rotation(Quat q);
     Vec3 euler_angles() const { return rotation().euler_angles(); }
@@ -92,7 +93,6 @@ public:
 private:
     void touch() { changed_at_ = ++changes_; }
     inline static uint64_t changes_ = 0;
-    uint64_t changed_at_ = 0;
     friend class GameObject;
     friend class Engine;
     friend class SceneLoader;
@@ -100,6 +100,9 @@ private:
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
     Transform* parent_ = nullptr;
+    uint64_t changed_at_ = 0;  // next to parent_: a walk up the chain reads both
+    mutable uint64_t pose_at_ = 0;  // changes() when pose_ was worked out; 0: not yet
+    mutable Pose pose_;
     std::vector<Transform*> children_;
 };
 

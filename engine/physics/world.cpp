@@ -672,6 +672,8 @@ void World::pull() {
             b.position = f.position;
             b.rotation = f.rotation;
         }
+        // Its pose was just worked out from the transform as it now is; the pull changes no scale.
+        b.seen = Transform::changes();
     }
 }
 

@@ -45,8 +45,11 @@ struct BodyRec;
 // One registered collider. A solid collider under a body is a member of that body's shape; a
 // trigger, a character controller or a collider without a body has a collision object of its own.
 struct ColliderRec {
+    // What every sync compares comes first, to share as few cache lines as can be.
     Collider* c = nullptr;
     GameObject* go = nullptr;
+    uint64_t seen = 0;  // Transform::changes() when its frame was last compared with its transform
+    ShapeKey built;
     ShapeKind kind = ShapeKind::Box;
     uint32_t seq = 0;
     size_t index = 0;  // in World::colliders_
@@ -60,18 +63,17 @@ struct ColliderRec {
     ObjectId group = 0;       // colliders of one group never meet
     int child = -1;           // member: index in the body's compound, -1 when it is the body's shape
     Motion motion = Motion::Static;
-    ShapeKey built;
     Vec3 offset;  // centre offset in the object's frame, scaled
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // own object only
     Frame pose;      // own object: object frame last pushed
     btTransform local;  // member: frame relative to the body
-    uint64_t seen = 0;  // Transform::changes() when its frame was last compared with its transform
 };
 
 struct BodyRec {
     Rigidbody* rb = nullptr;
     GameObject* go = nullptr;
+    uint64_t seen = 0;  // Transform::changes() when its pose was last compared with its transform
     size_t index = 0;
     bool kinematic = false;
     bool shape_dirty = false;
@@ -83,7 +85,6 @@ struct BodyRec {
     Vec3 position;  // world pose last pushed or pulled
     Quat rotation;
     Vec3 pre_velocity;  // at the start of the step, for relative velocities
-    uint64_t seen = 0;  // Transform::changes() when its pose was last compared with its transform
     Motion motion() const { return kinematic ? Motion::Kinematic : Motion::Dynamic; }
 };
 

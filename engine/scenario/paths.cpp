@@ -248,18 +248,31 @@ Resolved resolve_operand(engine::Engine& e, const std::string& path, const Recal
 
 void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& paths, const Recall& recall,
                      std::vector<GameObject*>& out) {
-    std::vector<std::vector<GameObject*>> named(paths.size());
-    bool by_name = false;
-    for (const ParsedPath* p : paths) by_name = by_name || p->head == ParsedPath::Name;
-    if (by_name)
+    // Each name once, however many paths start with it.
+    struct Named {
+        std::string_view name;
+        std::vector<GameObject*> objects;
+    };
+    std::vector<Named> names;
+    std::vector<size_t> name_of(paths.size(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i]->head != ParsedPath::Name) continue;
+        const std::string_view key = paths[i]->key;
+        size_t n = 0;
+        while (n < names.size() && names[n].name != key) ++n;
+        if (n == names.size()) names.push_back({key, {}});
+        name_of[i] = n;
+    }
+    if (!names.empty())
         scene_objects(e, false, [&](GameObject& g) {
-            for (size_t i = 0; i < paths.size(); ++i)
-                if (paths[i]->head == ParsedPath::Name && g.name == paths[i]->key) named[i].push_back(&g);
+            for (Named& n : names)
+                if (g.name.size() == n.name.size() && g.name == n.name) n.objects.push_back(&g);
         });
     out.assign(paths.size(), nullptr);
     for (size_t i = 0; i < paths.size(); ++i) {
+        const bool named = paths[i]->head == ParsedPath::Name;
         try {
-            out[i] = resolve(e, *paths[i], recall, false, paths[i]->head == ParsedPath::Name ? &named[i] : nullptr).object;
+            out[i] = resolve(e, *paths[i], recall, false, named ? &names[name_of[i]].objects : nullptr).object;
         } catch (const std::exception&) {
         }
     }

@@ -448,7 +448,7 @@ namespace {
 // Active objects only: an inactive one hides its children.
 void collect_tagged(GameObject& go, std::string_view tag, std::vector<GameObject*>& out) {
     if (!go.active_in_hierarchy()) return;
-    if (go.tag == tag) out.push_back(&go);
+    if (go.tag.size() == tag.size() && go.tag == tag) out.push_back(&go);
     for (Transform* t : go.transform().children()) collect_tagged(t->game_object(), tag, out);
 }
 }  // namespace

@@ -369,6 +369,26 @@ ShapeKey World::key_of(const ColliderRec& r, Vec3 lossy) const {
     return k;
 }
 
+// key_of(r, r.built.scale) == r.built, without building the key: a record's kind never changes,
+// so the parts of `a` a kind leaves at 0 stay 0.
+bool World::same_fields(const ColliderRec& r) const {
+    const ShapeKey& k = r.built;
+    if (!(r.c->center == k.center) || !(k.scale == k.scale)) return false;
+    switch (r.kind) {
+        case ShapeKind::Box: return static_cast<const BoxCollider*>(r.c)->size == k.a;
+        case ShapeKind::Sphere: return static_cast<const SphereCollider*>(r.c)->radius == k.a.x;
+        case ShapeKind::Capsule: {
+            auto* c = static_cast<const CapsuleCollider*>(r.c);
+            return c->radius == k.a.x && c->height == k.a.y && static_cast<float>(c->direction) == k.a.z;
+        }
+        case ShapeKind::Controller: {
+            auto* c = static_cast<const CharacterController*>(r.c);
+            return c->radius == k.a.x && c->height == k.a.y;
+        }
+    }
+    return false;
+}
+
 // (Re)builds the collider's shape when what it is made of changed; the old shape stays alive until
 // the end of the flush, since Bullet may still point at it.
 void World::build_shape(ColliderRec& r, Vec3 lossy) {
@@ -533,15 +553,6 @@ void World::sync() {
 void World::push_body(BodyRec& b) {
     const uint64_t now = Transform::changes();
     const bool moved = moved_since(b.go->transform(), b.seen);
-    Frame f;
-    bool framed = false;
-    auto body_frame = [&]() -> const Frame& {
-        if (!framed) {
-            f = frame_of(b.go->transform());
-            framed = true;
-        }
-        return f;
-    };
     bool reshape = false, moved_child = false, relayered = false;
     for (ColliderRec* m : b.members) {
         if (m->c->is_trigger) {
@@ -560,18 +571,19 @@ void World::push_body(BodyRec& b) {
         const bool m_moved = on_body ? moved : moved_since(m->go->transform(), m->seen);
         m->seen = now;
         if (!m_moved) {
-            if (!(key_of(*m, m->built.scale) == m->built)) {
+            if (!same_fields(*m)) {
                 build_shape(*m, m->built.scale);
                 reshape = true;
             }
             continue;
         }
-        Frame mf = on_body ? body_frame() : frame_of(m->go->transform());
+        // Frames come from the transforms' kept poses: asking twice costs nothing.
+        const Frame mf = frame_of(m->go->transform());
         if (!(key_of(*m, mf.scale) == m->built)) {
             build_shape(*m, mf.scale);
             reshape = true;
         } else if (!on_body && !b.single && !reshape) {
-            const Frame& bf = body_frame();
+            const Frame bf = frame_of(b.go->transform());
             Quat inv = bf.rotation.inverse();
             btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - bf.position)));
             if (!(local == m->local)) {
@@ -592,7 +604,7 @@ void World::push_body(BodyRec& b) {
     }
     if (relayered) clean_pairs(b.bt.get());
     if (!moved) return;
-    body_frame();
+    const Frame f = frame_of(b.go->transform());
     if (f.position != b.position || f.rotation != b.rotation) {
         btTransform x(bt(f.rotation), bt(f.position));
         b.bt->setWorldTransform(x);
@@ -625,7 +637,7 @@ void World::push_own(ColliderRec& r) {
     const bool moved = moved_since(r.go->transform(), r.seen);
     r.seen = Transform::changes();
     // Unmoved, the frame is the one last pushed, and only the collider's fields can reshape it.
-    if (!moved && key_of(r, r.built.scale) == r.built) return;
+    if (!moved && same_fields(r)) return;
     const Frame f = moved ? frame_of(r.go->transform()) : r.pose;
     if (!(key_of(r, f.scale) == r.built)) {
         build_shape(r, f.scale);

@@ -48,15 +48,12 @@ Component* GameObject::add_component(const ClassInfo& cls) {
 
 Transform::Pose Transform::world_pose() const {
     if (!parent_) return {local_position_, local_rotation_, local_scale_};
-    if (pose_at_ == changes_ && pose_at_ != 0) return pose_;
-    bool stale = pose_at_ == 0;
-    for (const Transform* t = this; t && !stale; t = t->parent_) stale = t->changed_at_ > pose_at_;
-    if (stale) {
+    if (pose_at_ == 0 || changed_at_ > pose_at_) {
         const Pose p = parent_->world_pose();
         pose_ = {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
                  scale(p.scale, local_scale_)};
+        pose_at_ = changes_;
     }
-    pose_at_ = changes_;
     return pose_;
 }
 

@@ -84,14 +84,20 @@ public:
     Transform& root();
     bool is_child_of(const Transform& t) const;
 
-    // When the local pose, scale or parent last changed, on a count of such changes over all
-    // transforms: a world pose worked out when the count was c still holds while no transform up
-    // the parent chain has changed after c. A new transform starts at 0.
+    // When the world pose last may have changed: a change to the local pose, scale or parent of
+    // this transform or of one above it, on a count of such changes kept over all transforms. A
+    // world pose worked out when the count was c still holds while changed_at() <= c. A new
+    // transform starts at 0.
     uint64_t changed_at() const { return changed_at_; }
     static uint64_t changes() { return changes_; }
 
 private:
-    void touch() { changed_at_ = ++changes_; }
+    // A change is stamped on the whole subtree at once, so that readers need not walk up.
+    void touch() { mark(++changes_); }
+    void mark(uint64_t count) {
+        changed_at_ = count;
+        for (Transform* c : children_) c->mark(count);
+    }
     inline static uint64_t changes_ = 0;
     friend class GameObject;
     friend class Engine;
@@ -100,7 +106,7 @@ private:
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
     Transform* parent_ = nullptr;
-    uint64_t changed_at_ = 0;  // next to parent_: a walk up the chain reads both
+    uint64_t changed_at_ = 0;
     mutable uint64_t pose_at_ = 0;  // changes() when pose_ was worked out; 0: not yet
     mutable Pose pose_;
     std::vector<Transform*> children_;

@@ -77,12 +77,7 @@ Frame frame_of(const Transform& t) {
 namespace {
 
 // Whether the world frame of `t` may differ from what it was when the change count was `count`.
-bool moved_since(const Transform& t, uint64_t count) {
-    if (count == Transform::changes()) return false;
-    for (const Transform* p = &t; p; p = p->parent())
-        if (p->changed_at() > count) return true;
-    return false;
-}
+bool moved_since(const Transform& t, uint64_t count) { return t.changed_at() > count; }
 
 }  // namespace
 

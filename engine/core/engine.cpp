@@ -463,6 +463,7 @@ void Engine::dont_destroy_on_load(GameObject& go) {
     auto& roots = root.scene_->roots;
     roots.erase(std::remove(roots.begin(), roots.end(), &root), roots.end());
     persistent_->roots.push_back(&root);
+    ++GameObject::hierarchy_changes_;
     std::function<void(GameObject&)> move = [&](GameObject& g) {
         g.scene_ = persistent_.get();
         for (Transform* t : g.transform().children()) move(t->game_object());

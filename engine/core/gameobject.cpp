@@ -5,7 +5,7 @@
 namespace engine {
 
 Component::~Component() = default;
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { ++hierarchy_changes_; }
 
 Transform& Component::transform() const { return go_->transform(); }
 const std::string& Component::object_name() const { return go_->name; }
@@ -123,6 +123,7 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
         roots.erase(std::remove(roots.begin(), roots.end(), &go), roots.end());
     }
     parent_ = parent;
+    ++GameObject::hierarchy_changes_;
     touch();
     if (parent_) {
         parent_->children_.push_back(this);

@@ -162,12 +162,17 @@ public:
 
     Scene* scene() const { return scene_; }
 
+    // A count that moves whenever the scene order of objects may have changed: an object made or
+    // deleted, a parent changed, a root kept across loads.
+    static uint64_t hierarchy_changes() { return hierarchy_changes_; }
+
 private:
     friend class Engine;
     friend class Transform;
     friend class SceneLoader;
     friend struct ComponentAccess;
-    GameObject() = default;
+    GameObject() { ++hierarchy_changes_; }
+    inline static uint64_t hierarchy_changes_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;

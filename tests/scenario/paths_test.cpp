@@ -84,21 +84,35 @@ TEST(ScenarioPaths, PathsResolvedTogetherLandWhereEachAloneWould) {
     std::vector<const scenario::ParsedPath*> paths;
     for (const scenario::ParsedPath& p : parsed) paths.push_back(&p);
     const scenario::Recall recall = [](const std::string&) -> const engine::Value* { return nullptr; };
-    std::vector<engine::GameObject*> together;
-    scenario::resolve_objects(e, paths, recall, together);
-    ASSERT_EQ(together.size(), texts.size());
-    int found = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        engine::GameObject* alone = nullptr;
-        try {
-            alone = &scenario::resolve_object(e, texts[i], recall);
-        } catch (const std::exception&) {
+    scenario::SceneOrder order;  // kept across the changes below, as the watches keep theirs
+    auto compare = [&](const char* when) {
+        std::vector<engine::GameObject*> together;
+        scenario::resolve_objects(e, paths, recall, order, together);
+        EXPECT_EQ(together.size(), texts.size()) << when;
+        int found = 0;
+        for (size_t i = 0; i < texts.size() && i < together.size(); ++i) {
+            engine::GameObject* alone = nullptr;
+            try {
+                alone = &scenario::resolve_object(e, texts[i], recall);
+            } catch (const std::exception&) {
+            }
+            EXPECT_EQ(together[i], alone) << when << ": " << texts[i];
+            found += alone != nullptr;
         }
-        EXPECT_EQ(together[i], alone) << texts[i];
-        found += alone != nullptr;
-    }
-    EXPECT_EQ(found, 9);
-    EXPECT_EQ(together[2]->name, "Label");
+        return found;
+    };
+    EXPECT_EQ(compare("as loaded"), 9);
+    // A renamed object, a new one, a moved one and a destroyed one are each seen at the next pass.
+    engine::GameObject& hand = scenario::resolve_object(e, "Hero/Hand", recall);
+    hand.name = "Nobody";
+    EXPECT_EQ(compare("renamed"), 9);  // Hero/Hand is gone, Nobody is there
+    e.create_object("Foot");
+    EXPECT_EQ(compare("made"), 9);
+    hand.transform().set_parent(&scenario::resolve_object(e, "Foot", recall).transform());
+    EXPECT_EQ(compare("moved"), 8);  // Hero has one child left
+    e.destroy(hand);
+    e.frame(1.0 / 60);
+    EXPECT_EQ(compare("destroyed"), 7);
 }
 
 }  // namespace

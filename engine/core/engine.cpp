@@ -444,17 +444,37 @@ void Engine::for_each_object(const std::function<void(GameObject&)>& fn, bool in
         for (GameObject* t : scene_->templates) walk(*t);
 }
 
-namespace {
-// Active objects only: an inactive one hides its children.
-void collect_tagged(GameObject& go, std::string_view tag, std::vector<GameObject*>& out) {
-    if (!go.active_in_hierarchy()) return;
-    if (go.tag.size() == tag.size() && go.tag == tag) out.push_back(&go);
-    for (Transform* t : go.transform().children()) collect_tagged(t->game_object(), tag, out);
+const std::vector<Engine::Placed>& Engine::scene_order() const {
+    const uint64_t now = GameObject::hierarchy_changes();
+    if (order_kept_ && order_at_ == now && order_scene_ == scene_.get() && order_persistent_ == persistent_.get())
+        return order_;
+    order_.clear();
+    auto place = [this](auto& self, GameObject& go) -> void {
+        const size_t at = order_.size();
+        order_.push_back({&go, 0});
+        for (Transform* t : go.transform().children()) self(self, t->game_object());
+        order_[at].end = order_.size();
+    };
+    visit_roots([&](GameObject& r) { place(place, r); });
+    order_kept_ = true;
+    order_at_ = now;
+    order_scene_ = scene_.get();
+    order_persistent_ = persistent_.get();
+    return order_;
 }
-}  // namespace
 
+// Active objects only: an inactive one hides its subtree.
 void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
-    engine().visit_roots([&](GameObject& r) { collect_tagged(r, tag, out); });
+    const std::vector<Engine::Placed>& order = engine().scene_order();
+    for (size_t i = 0; i < order.size();) {
+        GameObject* go = order[i].object;
+        if (!go->active_in_hierarchy()) {
+            i = order[i].end;
+            continue;
+        }
+        if (go->tag.size() == tag.size() && go->tag == tag) out.push_back(go);
+        ++i;
+    }
 }
 
 void Engine::dont_destroy_on_load(GameObject& go) {

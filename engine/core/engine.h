@@ -88,6 +88,13 @@ public:
             for (GameObject* r : persistent_->roots) fn(*r);
     }
     void for_each_object(const std::function<void(GameObject&)>& fn, bool include_templates = false) const;
+    // The objects for_each_object visits, in its order, each with the index just past its subtree.
+    // Kept until an object is made, deleted or moved or the active scene changes.
+    struct Placed {
+        GameObject* object;
+        size_t end;
+    };
+    const std::vector<Placed>& scene_order() const;
 
     // The error boundary: runs fn, and an error that escapes is logged (and counted).
     template <class F>
@@ -195,6 +202,11 @@ private:
 
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> persistent_;  // objects kept across loads
+    mutable std::vector<Placed> order_;     // scene_order(), listed when order_at_ and the scenes were these
+    mutable bool order_kept_ = false;
+    mutable uint64_t order_at_ = 0;
+    mutable const Scene* order_scene_ = nullptr;
+    mutable const Scene* order_persistent_ = nullptr;
     std::vector<std::string> build_order_;
     bool build_order_read_ = false;
     std::string pending_load_;

@@ -246,19 +246,8 @@ Resolved resolve_operand(engine::Engine& e, const std::string& path, const Recal
     return resolve(e, parse_path(path), recall, true);
 }
 
-const std::vector<GameObject*>& SceneOrder::of(engine::Engine& e) {
-    const uint64_t now = GameObject::hierarchy_changes();
-    if (!kept_ || at_ != now) {
-        objects_.clear();
-        scene_objects(e, false, [&](GameObject& g) { objects_.push_back(&g); });
-        kept_ = true;
-        at_ = now;
-    }
-    return objects_;
-}
-
 void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& paths, const Recall& recall,
-                     SceneOrder& order, std::vector<GameObject*>& out) {
+                     std::vector<GameObject*>& out) {
     // Each name once, however many paths start with it.
     struct Named {
         std::string_view name;
@@ -275,9 +264,9 @@ void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& pa
         name_of[i] = n;
     }
     if (!names.empty())
-        for (GameObject* g : order.of(e))
+        for (const engine::Engine::Placed& p : e.scene_order())
             for (Named& n : names)
-                if (g->name.size() == n.name.size() && g->name == n.name) n.objects.push_back(g);
+                if (p.object->name.size() == n.name.size() && p.object->name == n.name) n.objects.push_back(p.object);
     out.assign(paths.size(), nullptr);
     for (size_t i = 0; i < paths.size(); ++i) {
         const bool named = paths[i]->head == ParsedPath::Name;

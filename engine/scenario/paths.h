@@ -48,21 +48,9 @@ struct Resolved {
 // Throw Failure (values.h); `missing` is set when the path names nothing that exists now.
 engine::GameObject& resolve_object(engine::Engine& e, const std::string& path, const Recall& recall);
 Resolved resolve_operand(engine::Engine& e, const std::string& path, const Recall& recall);
-// The objects outside templates in scene order, kept from one call to the next while the order of
-// the scene's objects stays as it was.
-class SceneOrder {
-public:
-    const std::vector<engine::GameObject*>& of(engine::Engine& e);
-
-private:
-    bool kept_ = false;
-    uint64_t at_ = 0;  // GameObject::hierarchy_changes() when objects_ was listed
-    std::vector<engine::GameObject*> objects_;
-};
-
 // What each path ends on, as resolve_object answers it, or null where that throws; the paths that
 // start with a name share one pass over the scene's objects.
 void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& paths, const Recall& recall,
-                     SceneOrder& order, std::vector<engine::GameObject*>& out);
+                     std::vector<engine::GameObject*>& out);
 
 }  // namespace scenario

@@ -251,7 +251,7 @@ void Runner::poll_watches() {
     watch_paths_.clear();
     for (const Watch& w : watches_)
         if (w.parsed) watch_paths_.push_back(&*w.parsed);
-    resolve_objects(eng(), watch_paths_, context().recall, watch_order_, watched_);
+    resolve_objects(eng(), watch_paths_, context().recall, watched_);
     size_t next = 0;
     for (Watch& w : watches_) {
         std::optional<std::string> now;

@@ -104,7 +104,6 @@ private:
     std::vector<Watch> watches_;
     std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
     std::vector<engine::GameObject*> watched_;
-    SceneOrder watch_order_;
 };
 
 // Runs `fn` when platform services are part of the build; otherwise fails with

@@ -150,4 +150,23 @@ TEST_F(EngineTest, TaggedObjectsComeActiveOnlyInSceneOrderThenTheKeptOnes) {
     EXPECT_EQ(out.capacity(), room);
     find_objects_with_tag("Nobody", out);
     EXPECT_EQ(out.size(), want.size());
+
+    // Each change to the hierarchy shows at the next search, in both forms.
+    auto both = [&](const std::vector<std::string>& expected, const char* after) {
+        EXPECT_EQ(names(find_objects_with_tag("Enemy")), expected) << after;
+        std::vector<GameObject*> filled;
+        find_objects_with_tag("Enemy", filled);
+        EXPECT_EQ(names(filled), expected) << after;
+    };
+    GameObject& b = *find("B");
+    b.transform().set_parent(&kept.transform());
+    both({"A", "C", "Kept", "B"}, "a move");
+    tagged("D", "Enemy", &a.transform());
+    both({"A", "C", "D", "Kept", "B"}, "a new object");
+    a.set_active(false);
+    hidden.set_active(true);
+    both({"Hidden", "UnderHidden", "Kept", "B"}, "switching");
+    e.destroy(hidden);
+    frames(1);
+    both({"Kept", "B"}, "a destroy");
 }

@@ -84,10 +84,10 @@ TEST(ScenarioPaths, PathsResolvedTogetherLandWhereEachAloneWould) {
     std::vector<const scenario::ParsedPath*> paths;
     for (const scenario::ParsedPath& p : parsed) paths.push_back(&p);
     const scenario::Recall recall = [](const std::string&) -> const engine::Value* { return nullptr; };
-    scenario::SceneOrder order;  // kept across the changes below, as the watches keep theirs
+    // The engine keeps the scene's order across the changes below.
     auto compare = [&](const char* when) {
         std::vector<engine::GameObject*> together;
-        scenario::resolve_objects(e, paths, recall, order, together);
+        scenario::resolve_objects(e, paths, recall, together);
         EXPECT_EQ(together.size(), texts.size()) << when;
         int found = 0;
         for (size_t i = 0; i < texts.size() && i < together.size(); ++i) {

@@ -79,6 +79,43 @@ namespace {
 // Whether the world frame of `t` may differ from what it was when the change count was `count`.
 bool moved_since(const Transform& t, uint64_t count) { return t.changed_at() > count; }
 
+// key_of(r, r.built.scale) == r.built, without building the key: a record's kind never changes,
+// so the parts of `a` a kind leaves at 0 stay 0.
+inline bool same_fields(const ColliderRec& r) {
+    const ShapeKey& k = r.built;
+    if (!(r.c->center == k.center) || !(k.scale == k.scale)) return false;
+    switch (r.kind) {
+        case ShapeKind::Box: return static_cast<const BoxCollider*>(r.c)->size == k.a;
+        case ShapeKind::Sphere: return static_cast<const SphereCollider*>(r.c)->radius == k.a.x;
+        case ShapeKind::Capsule: {
+            auto* c = static_cast<const CapsuleCollider*>(r.c);
+            return c->radius == k.a.x && c->height == k.a.y && static_cast<float>(c->direction) == k.a.z;
+        }
+        case ShapeKind::Controller: {
+            auto* c = static_cast<const CharacterController*>(r.c);
+            return c->radius == k.a.x && c->height == k.a.y;
+        }
+    }
+    return false;
+}
+
+// What push_own and push_body would find nothing to do for: the same trigger flag, layer and
+// fields, and no transform change since the record was last compared. Most records, most syncs.
+inline bool own_unchanged(const ColliderRec& r) {
+    const bool trigger = r.kind != ShapeKind::Controller && r.c->is_trigger;
+    return trigger == r.trigger && layer_of(*r.go) == r.layer && !moved_since(r.go->transform(), r.seen) &&
+           same_fields(r);
+}
+
+inline bool body_unchanged(const BodyRec& b) {
+    if (moved_since(b.go->transform(), b.seen)) return false;
+    for (const ColliderRec* m : b.members)
+        if (m->c->is_trigger || layer_of(*m->go) != m->layer ||
+            (m->go != b.go && moved_since(m->go->transform(), m->seen)) || !same_fields(*m))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 World::World(Engine& engine) : engine_(engine) {
@@ -364,26 +401,6 @@ ShapeKey World::key_of(const ColliderRec& r, Vec3 lossy) const {
     return k;
 }
 
-// key_of(r, r.built.scale) == r.built, without building the key: a record's kind never changes,
-// so the parts of `a` a kind leaves at 0 stay 0.
-bool World::same_fields(const ColliderRec& r) const {
-    const ShapeKey& k = r.built;
-    if (!(r.c->center == k.center) || !(k.scale == k.scale)) return false;
-    switch (r.kind) {
-        case ShapeKind::Box: return static_cast<const BoxCollider*>(r.c)->size == k.a;
-        case ShapeKind::Sphere: return static_cast<const SphereCollider*>(r.c)->radius == k.a.x;
-        case ShapeKind::Capsule: {
-            auto* c = static_cast<const CapsuleCollider*>(r.c);
-            return c->radius == k.a.x && c->height == k.a.y && static_cast<float>(c->direction) == k.a.z;
-        }
-        case ShapeKind::Controller: {
-            auto* c = static_cast<const CharacterController*>(r.c);
-            return c->radius == k.a.x && c->height == k.a.y;
-        }
-    }
-    return false;
-}
-
 // (Re)builds the collider's shape when what it is made of changed; the old shape stays alive until
 // the end of the flush, since Bullet may still point at it.
 void World::build_shape(ColliderRec& r, Vec3 lossy) {
@@ -537,9 +554,10 @@ void World::purge_contacts(uint32_t seq) {
 // layer and trigger flag are looked at again.
 void World::sync() {
     flush();
-    for (auto& b : bodies_) push_body(*b);
+    for (auto& b : bodies_)
+        if (!body_unchanged(*b)) push_body(*b);
     for (auto& r : colliders_)
-        if (r->placed && !r->member) push_own(*r);
+        if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
     if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
     retired_.clear();
     retired_compounds_.clear();

@@ -182,7 +182,6 @@ private:
     void push_own(ColliderRec& r);
     BodyRec* nearest_body(GameObject& go) const;
     ShapeKey key_of(const ColliderRec& r, Vec3 lossy) const;
-    bool same_fields(const ColliderRec& r) const;
     void mark_subtree(GameObject& go, BodyRec* b);
     btCollisionShape* empty_shape();
     void scan_particle_systems();

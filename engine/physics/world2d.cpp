@@ -161,8 +161,9 @@ void World2D::step(float dt) {
     }
     for (auto& r : colliders_) push(*r);
     // Nothing is simulated: the step finds the pairs that new fixtures and moves brought together
-    // (SetTransform asks for that) and updates which of them touch.
-    world_->Step(dt, 1, 1);
+    // (SetTransform asks for that) and updates which of them touch. A world without bodies has
+    // none, and Box2D would still read the clock for its profile.
+    if (world_->GetBodyCount() > 0) world_->Step(dt, 1, 1);
 
     std::vector<Touch2D>& touches = touches_;
     touches.clear();

@@ -266,7 +266,8 @@ void resolve_objects(engine::Engine& e, const std::vector<const ParsedPath*>& pa
     if (!names.empty())
         for (const engine::Engine::Placed& p : e.scene_order())
             for (Named& n : names)
-                if (p.object->name.size() == n.name.size() && p.object->name == n.name) n.objects.push_back(p.object);
+                if (p.object->name.size() == n.name.size() && p.object->name[0] == n.name[0] && p.object->name == n.name)
+                    n.objects.push_back(p.object);
     out.assign(paths.size(), nullptr);
     for (size_t i = 0; i < paths.size(); ++i) {
         const bool named = paths[i]->head == ParsedPath::Name;

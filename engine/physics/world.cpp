@@ -119,7 +119,12 @@ inline bool body_unchanged(const BodyRec& b) {
 }  // namespace
 
 World::World(Engine& engine) : engine_(engine) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's pools of 4,096 contact manifolds and pair algorithms cost 3 ms to lay out for every
+    // world; the busiest scene holds a few dozen. Beyond the pools Bullet takes from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&near_callback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();

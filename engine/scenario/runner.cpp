@@ -258,15 +258,20 @@ void Runner::poll_watches() {
         engine::GameObject* found = w.parsed ? watched_[next++] : nullptr;
         try {
             if (auto* t = found ? found->get_component("Text") : nullptr) {
-                now = engine::describe(t->class_info().field("text")->get(*t));
-                if (now->size() >= 2) *now = now->substr(1, now->size() - 2);
+                engine::Value text = t->class_info().field("text")->get(*t);
+                if (text.is<std::string>()) {
+                    now = std::move(std::get<std::string>(text.v));  // what describe() quotes
+                } else {
+                    now = engine::describe(text);
+                    if (now->size() >= 2) *now = now->substr(1, now->size() - 2);
+                }
             } else if (found) {
                 now = found->active_in_hierarchy() ? "shown" : "hidden";
             }
         } catch (const std::exception&) {
         }
         if (now && now != w.last) narrate(w.label + ": " + *now);
-        w.last = now;
+        w.last = std::move(now);
     }
 }
 

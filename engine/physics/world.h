@@ -45,7 +45,6 @@ struct BodyRec;
 // One registered collider. A solid collider under a body is a member of that body's shape; a
 // trigger, a character controller or a collider without a body has a collision object of its own.
 struct ColliderRec {
-    // What every sync compares comes first, to share as few cache lines as can be.
     Collider* c = nullptr;
     GameObject* go = nullptr;
     uint64_t seen = 0;  // Transform::changes() when its frame was last compared with its transform

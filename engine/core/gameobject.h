@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/watched.h"
 
 namespace engine {
 
@@ -16,6 +17,18 @@ class Scene;
 struct ClassInfo;
 
 enum class Space { World, Self };
+
+class Transform;
+
+// Told when a transform's world pose may have changed: its own local pose, scale or parent, or
+// those of a transform above it. A transform has one watcher at most.
+class TransformWatcher {
+public:
+    virtual void on_transform_changed(Transform& t) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
 
 class Transform final : public Component {
 public:
@@ -90,12 +103,15 @@ public:
     // transform starts at 0.
     uint64_t changed_at() const { return changed_at_; }
     static uint64_t changes() { return changes_; }
+    TransformWatcher* watcher() const { return watcher_; }
+    void set_watcher(TransformWatcher* w) { watcher_ = w; }
 
 private:
     // A change is stamped on the whole subtree at once, so that readers need not walk up.
     void touch() { mark(++changes_); }
     void mark(uint64_t count) {
         changed_at_ = count;
+        if (watcher_) watcher_->on_transform_changed(*this);
         for (Transform* c : children_) c->mark(count);
     }
     inline static uint64_t changes_ = 0;
@@ -107,6 +123,7 @@ private:
     Vec3 local_scale_ = Vec3::one();
     Transform* parent_ = nullptr;
     uint64_t changed_at_ = 0;
+    TransformWatcher* watcher_ = nullptr;
     mutable uint64_t pose_at_ = 0;  // changes() when pose_ was worked out; 0: not yet
     mutable Pose pose_;
     std::vector<Transform*> children_;
@@ -119,7 +136,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    Watched<int> layer = 0;  // watched: the physics world mirrors it
 
     const std::string& object_name() const override { return name; }
     Transform& transform() { return *transform_; }

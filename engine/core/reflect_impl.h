@@ -8,7 +8,9 @@ namespace engine::detail {
 template <class T>
 TypeDesc type_of() {
     TypeDesc t;
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (is_watched<T>::value) {
+        return type_of<typename T::value_type>();
+    } else if constexpr (std::is_same_v<T, bool>) {
         t.kind = TypeKind::Bool;
     } else if constexpr (std::is_same_v<T, int32_t>) {
         t.kind = TypeKind::Int;
@@ -54,7 +56,9 @@ TypeDesc type_of() {
 
 template <class T>
 Value to_value(const T& v) {
-    if constexpr (std::is_enum_v<T>) {
+    if constexpr (is_watched<T>::value) {
+        return to_value<typename T::value_type>(v.get());
+    } else if constexpr (std::is_enum_v<T>) {
         return Value(static_cast<int32_t>(v));
     } else if constexpr (is_ref<T>::value) {
         return Value(ObjRef{v.get() ? v.id() : 0});
@@ -76,7 +80,9 @@ Value to_value(const T& v) {
 
 template <class T>
 T from_value(const Value& v) {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (is_watched<T>::value) {
+        return T(from_value<typename T::value_type>(v));
+    } else if constexpr (std::is_same_v<T, bool>) {
         if (v.is<bool>()) return v.as<bool>();
         bad_value("a bool", v);
     } else if constexpr (std::is_same_v<T, int32_t> || std::is_enum_v<T>) {

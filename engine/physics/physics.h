@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/watched.h"
 
 namespace engine {
 
@@ -85,8 +86,10 @@ private:
 class Collider : public Component {
 public:
     static constexpr const char* kTypeName = "Collider";
-    Vec3 center;
-    bool is_trigger = false;
+    // The fields that shape a collider are watched: the world mirrors them into Bullet and, told
+    // of every write, need not read them all again before each query.
+    Watched<Vec3> center;
+    Watched<bool> is_trigger = false;
 
     // The body this collider moves with (or reports for, when it is a trigger), or null.
     Rigidbody* attached_rigidbody();
@@ -102,19 +105,19 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size = Vec3::one();
+    Watched<Vec3> size = Vec3::one();
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    Watched<float> radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2;        // end to end, caps included
-    int32_t direction = 1;   // 0 = X, 1 = Y, 2 = Z of the object's local axes
+    Watched<float> radius = 0.5f;
+    Watched<float> height = 2;        // end to end, caps included
+    Watched<int32_t> direction = 1;   // 0 = X, 1 = Y, 2 = Z of the object's local axes
 };
 
 enum CollisionFlags : uint32_t { kCollidedNone = 0, kCollidedSides = 1, kCollidedAbove = 2, kCollidedBelow = 4 };
@@ -123,8 +126,8 @@ enum CollisionFlags : uint32_t { kCollidedNone = 0, kCollidedSides = 1, kCollide
 // Other bodies bump into it; it ignores `is_trigger`.
 class CharacterController : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2;
+    Watched<float> radius = 0.5f;
+    Watched<float> height = 2;
     float skin_width = 0.01f;  // the gap it keeps from what it touches
 
     // Moves by `motion` (world units), stopping at and sliding along solid colliders. Returns

@@ -17,7 +17,8 @@ constexpr float kMinExtent = 1e-3f;  // shapes never collapse below a millimetre
 
 int layer_of(const GameObject& go) {
     // Code may set any integer; out of range counts as the default layer.
-    return go.layer >= 0 && go.layer < 32 ? go.layer : 0;
+    const int layer = go.layer;
+    return layer >= 0 && layer < 32 ? layer : 0;
 }
 
 Vec3 abs3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -179,6 +180,7 @@ void World::add_collider(Collider& c) {
     r->index = colliders_.size();
     r->pending = true;
     c.rec_ = r.get();
+    watch(*r);
     pending_colliders_.push_back(r.get());
     colliders_.push_back(std::move(r));
 }
@@ -198,6 +200,7 @@ void World::remove_collider(Collider& c) {
     }
     purge_contacts(r->seq);
     if (r->pending) std::erase(pending_colliders_, r);
+    unwatch(*r);
     c.rec_ = nullptr;
     swap_remove(colliders_, *r);
 }
@@ -235,6 +238,7 @@ void World::remove_body(Rigidbody& rb) {
         }
     }
     std::erase(dirty_bodies_, b);
+    unwatch(*b);
     rb.rec_ = nullptr;
     swap_remove(bodies_, *b);
 }
@@ -274,6 +278,7 @@ void World::flush() {
         rb->rec_ = b.get();
         dirty_bodies_.push_back(b.get());
         mark_subtree(*b->go, b.get());
+        watch(*b);
         bodies_.push_back(std::move(b));
     }
     while (!pending_colliders_.empty()) {
@@ -559,13 +564,86 @@ void World::purge_contacts(uint32_t seq) {
 // layer and trigger flag are looked at again.
 void World::sync() {
     flush();
-    for (auto& b : bodies_)
-        if (!body_unchanged(*b)) push_body(*b);
-    for (auto& r : colliders_)
-        if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
+    if (WatchedFields::writes() != synced_writes_) {
+        for (auto& b : bodies_)
+            if (!body_unchanged(*b)) push_body(*b);
+        for (auto& r : colliders_)
+            if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
+        synced_writes_ = WatchedFields::writes();
+    } else if (!moved_colliders_.empty() || !moved_bodies_.empty()) {
+        // A moved member moves its body's shape. In the order of a whole pass, so that Bullet
+        // sees the same changes in the same order either way.
+        for (ColliderRec* r : moved_colliders_)
+            if (r->member && r->body) queue_moved(*r->body);
+        auto by_index = [](const auto* a, const auto* b) { return a->index < b->index; };
+        std::sort(moved_bodies_.begin(), moved_bodies_.end(), by_index);
+        std::sort(moved_colliders_.begin(), moved_colliders_.end(), by_index);
+        for (BodyRec* b : moved_bodies_)
+            if (!body_unchanged(*b)) push_body(*b);
+        for (ColliderRec* r : moved_colliders_)
+            if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
+    }
+    for (ColliderRec* r : moved_colliders_) r->queued = false;
+    for (BodyRec* b : moved_bodies_) b->queued = false;
+    moved_colliders_.clear();
+    moved_bodies_.clear();
     if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
     retired_.clear();
     retired_compounds_.clear();
+}
+
+// Watching transforms --------------------------------------------------------------------------------
+
+void TransformWatch::on_transform_changed(Transform&) {
+    for (ColliderRec* r : colliders) world->queue_moved(*r);
+    for (BodyRec* b : bodies) world->queue_moved(*b);
+}
+
+void World::queue_moved(ColliderRec& r) {
+    if (r.queued) return;
+    r.queued = true;
+    moved_colliders_.push_back(&r);
+}
+
+void World::queue_moved(BodyRec& b) {
+    if (b.queued) return;
+    b.queued = true;
+    moved_bodies_.push_back(&b);
+}
+
+TransformWatch& World::watch_of(Transform& t) {
+    auto& w = watches_[&t];
+    if (!w) {
+        w = std::make_unique<TransformWatch>();
+        w->world = this;
+        w->transform = &t;
+    }
+    t.set_watcher(w.get());
+    return *w;
+}
+
+void World::drop_watch_if_unused(Transform& t) {
+    auto it = watches_.find(&t);
+    if (it == watches_.end() || !it->second->colliders.empty() || !it->second->bodies.empty()) return;
+    if (t.watcher() == it->second.get()) t.set_watcher(nullptr);
+    watches_.erase(it);
+}
+
+void World::watch(ColliderRec& r) { watch_of(r.go->transform()).colliders.push_back(&r); }
+void World::watch(BodyRec& b) { watch_of(b.go->transform()).bodies.push_back(&b); }
+
+void World::unwatch(ColliderRec& r) {
+    if (auto it = watches_.find(&r.go->transform()); it != watches_.end()) std::erase(it->second->colliders, &r);
+    drop_watch_if_unused(r.go->transform());
+    if (r.queued) std::erase(moved_colliders_, &r);
+    r.queued = false;
+}
+
+void World::unwatch(BodyRec& b) {
+    if (auto it = watches_.find(&b.go->transform()); it != watches_.end()) std::erase(it->second->bodies, &b);
+    drop_watch_if_unused(b.go->transform());
+    if (b.queued) std::erase(moved_bodies_, &b);
+    b.queued = false;
 }
 
 void World::push_body(BodyRec& b) {

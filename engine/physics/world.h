@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct ColliderRec {
     bool placed = false;
     bool pending = false;
     bool trigger = false;  // as placed
+    bool queued = false;   // in World::moved_colliders_
     int layer = 0;         // as last seen, 0..31
     int ignored = 0;       // pairs of it that are ignored
     BodyRec* body = nullptr;  // member: its body; own object: the body it reports
@@ -77,6 +79,7 @@ struct BodyRec {
     bool kinematic = false;
     bool shape_dirty = false;
     bool single = false;  // the one member's shape is the body's shape
+    bool queued = false;  // in World::moved_bodies_
     std::vector<ColliderRec*> members;
     std::vector<ColliderRec*> attached;  // own-object colliders reporting this body
     std::unique_ptr<btCompoundShape> compound;
@@ -98,6 +101,18 @@ struct ContactEvent {
     bool trigger = false;
 };
 
+class World;
+
+// The records mirroring one transform. Told that the transform moved, it queues them, so that a
+// sync looks only at what moved since the last one.
+struct TransformWatch final : TransformWatcher {
+    World* world = nullptr;
+    Transform* transform = nullptr;
+    std::vector<ColliderRec*> colliders;
+    std::vector<BodyRec*> bodies;
+    void on_transform_changed(Transform& t) override;
+};
+
 class World final : public Subsystem {
 public:
     explicit World(Engine& engine);
@@ -116,8 +131,12 @@ public:
     void remove_body(Rigidbody& rb);
     // Joins what is due to join and rebuilds changed body shapes.
     void flush();
-    // flush(), then pushes transforms and shapes changed by code into the world.
+    // flush(), then pushes transforms and shapes changed by code into the world: every record
+    // when a watched field (a collider's shape fields, an object's layer) has been written since
+    // the last sync, otherwise only those whose transforms moved.
     void sync();
+    void queue_moved(ColliderRec& r);
+    void queue_moved(BodyRec& b);
 
     // The phases of a fixed step, in order.
     void simulate(float dt);
@@ -182,6 +201,12 @@ private:
     BodyRec* nearest_body(GameObject& go) const;
     ShapeKey key_of(const ColliderRec& r, Vec3 lossy) const;
     void mark_subtree(GameObject& go, BodyRec* b);
+    void watch(ColliderRec& r);
+    void watch(BodyRec& b);
+    void unwatch(ColliderRec& r);
+    void unwatch(BodyRec& b);
+    TransformWatch& watch_of(Transform& t);
+    void drop_watch_if_unused(Transform& t);
     btCollisionShape* empty_shape();
     void scan_particle_systems();
     void gather_particles(float dt);
@@ -202,6 +227,10 @@ private:
     std::vector<ColliderRec*> pending_colliders_;
     std::vector<Rigidbody*> pending_bodies_;
     std::vector<BodyRec*> dirty_bodies_;
+    std::unordered_map<const Transform*, std::unique_ptr<TransformWatch>> watches_;
+    std::vector<ColliderRec*> moved_colliders_;
+    std::vector<BodyRec*> moved_bodies_;
+    uint64_t synced_writes_ = ~uint64_t{0};  // WatchedFields::writes() at the last sync
     // Shapes replaced since the last flush; Bullet may point at them until then.
     std::vector<std::unique_ptr<btCollisionShape>> retired_;
     std::vector<std::unique_ptr<btCompoundShape>> retired_compounds_;

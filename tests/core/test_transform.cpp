@@ -65,7 +65,15 @@ TEST_F(EngineTest, WorldPosesFollowEveryChangeAboveThem) {
         expect_near(t.child->lossy_scale(), {1, 1, 1}, "before");
         expect_near(t.parent->position(), {10, 0, 5}, "before");
 
+        // Whatever moved it, the child's watcher hears of it (the physics world relies on that).
+        struct Counter final : TransformWatcher {
+            int told = 0;
+            void on_transform_changed(Transform&) override { ++told; }
+        } watch;
+        t.child->set_watcher(&watch);
         row.change(t);
+        EXPECT_GT(watch.told, 0) << "the child's watcher";
+        t.child->set_watcher(nullptr);
         expect_near(t.child->position(), row.child_position, "position");
         expect_near(t.child->forward(), row.child_forward, "forward");
         expect_near(t.child->lossy_scale(), row.child_scale, "scale");

@@ -241,6 +241,22 @@ TEST_F(PhysicsTest, QueriesSeeEveryChangeByCodeSinceTheLastQuery) {
          [](GameObject& g) { g.get_component<BoxCollider>()->size = {7, 1, 1}; }, 4.5f, 1.5f},
         {"made a trigger", [&](float z) -> GameObject& { return wall(z); },
          [](GameObject& g) { g.get_component<BoxCollider>()->is_trigger = true; }, 4.5f, kMiss},
+        {"resized through reflection, as scenes and scenarios do", [&](float z) -> GameObject& { return wall(z); },
+         [](GameObject& g) {
+             Registry::get().find("BoxCollider")->field("size")->set(*g.get_component<BoxCollider>(), Value(Vec3{7, 1, 1}));
+         },
+         4.5f, 1.5f},
+        {"moved, then its collider taken out before the next query",
+         [&](float z) -> GameObject& {
+             GameObject& front = wall(z);
+             object("Back", {9, 0, z}).add_component<BoxCollider>();
+             return front;
+         },
+         [](GameObject& g) {
+             g.transform().translate({1, 0, 0});
+             g.get_component<BoxCollider>()->set_enabled(false);
+         },
+         4.5f, 8.5f},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].why);

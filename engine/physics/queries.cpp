@@ -1,7 +1,6 @@
 // Sphere overlap, ray cast and the character controller's sweeps.
 #include <algorithm>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/physics/world.h"
 
@@ -52,27 +51,145 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+// Exact ray tests of the three kinds of shape, in the shape's own frame: the distance along the
+// unit direction `d` to where the ray enters, and the surface normal there. A ray that starts
+// inside a shape does not hit it.
+bool ray_box(const btVector3& o, const btVector3& d, const btVector3& h, float& t, btVector3& n) {
+    float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(o[i]) > h[i]) return false;
+            continue;
+        }
+        const float inv = 1.f / d[i];
+        float a = (-h[i] - o[i]) * inv, b = (h[i] - o[i]) * inv;
+        if (a > b) std::swap(a, b);
+        if (a > enter) {
+            enter = a;
+            axis = i;
+        }
+        leave = std::min(leave, b);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0) return false;  // starts inside, or the box lies behind
+    t = enter;
+    n = btVector3(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1.f : 1.f;
+    return true;
+}
+
+bool ray_sphere(const btVector3& o, const btVector3& d, float r, float& t, btVector3& n) {
+    const float b = o.dot(d), c = o.dot(o) - r * r;
+    if (c < 0 || b > 0) return false;  // starts inside, or heads away
+    const float disc = b * b - c;
+    if (disc < 0) return false;
+    t = -b - std::sqrt(disc);
+    n = (o + d * t) / r;
+    return true;
+}
+
+// A capsule along local axis k: the round side between -half and half, a half sphere at each end.
+// From outside, the first point of the three parts is the first point of the capsule.
+bool ray_capsule(const btVector3& o, const btVector3& d, int k, float r, float half, float& t, btVector3& n) {
+    btVector3 nearest(0, 0, 0);
+    nearest[k] = std::clamp(o[k], -half, half);
+    if ((o - nearest).length2() < r * r) return false;
+    bool found = false;
+    float best = BT_LARGE_FLOAT;
+    btVector3 o2 = o, d2 = d;
+    o2[k] = 0;
+    d2[k] = 0;
+    const float a = d2.dot(d2);
+    if (a > 1e-12f) {
+        const float b = o2.dot(d2), c = o2.dot(o2) - r * r;
+        const float disc = b * b - a * c;
+        if (disc >= 0) {
+            const float s = (-b - std::sqrt(disc)) / a;
+            const float along = o[k] + d[k] * s;
+            if (s >= 0 && along >= -half && along <= half) {
+                best = s;
+                n = (o2 + d2 * s) / r;
+                found = true;
+            }
+        }
+    }
+    for (float end : {-half, half}) {
+        btVector3 c(0, 0, 0);
+        c[k] = end;
+        float s;
+        btVector3 sn;
+        if (ray_sphere(o - c, d, r, s, sn) && s < best) {
+            best = s;
+            n = sn;
+            found = true;
+        }
+    }
+    t = best;
+    return found;
+}
+
+// The broadphase hands over the objects whose boxes the ray crosses; each is tested exactly. Bullet's
+// own ray cast is a convex cast, approximate near surfaces and several times dearer.
+struct RayCast : btBroadphaseRayCallback {
     const World& w;
+    btVector3 from, dir;
     uint32_t mask;
     bool triggers;
     ObjectId skip_group;
+    float best;
+    btVector3 normal;
     ColliderRec* hit = nullptr;
 
-    RayCallback(const World& world, const btVector3& from, const btVector3& to, uint32_t m, bool t, ObjectId skip)
-        : ClosestRayResultCallback(from, to), w(world), mask(m), triggers(t), skip_group(skip) {
-        // The default cast misses a surface when the ray starts within its margin.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    RayCast(const World& world, const btVector3& f, const btVector3& d, float length, uint32_t m, bool t, ObjectId skip)
+        : w(world), from(f), dir(d), mask(m), triggers(t), skip_group(skip), best(length) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1.f / d[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return own_object_passes(static_cast<btCollisionObject*>(proxy->m_clientObject), mask, triggers, skip_group);
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!own_object_passes(o, mask, triggers, skip_group)) return true;
+        const btTransform& x = o->getWorldTransform();
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(o, x * compound->getChildTransform(i), compound->getChildShape(i), i);
+        } else {
+            test(o, x, shape, -1);
+        }
+        return true;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override {
-        int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* r = w.collider_at(result.m_collisionObject, child);
-        if (!r || !in_mask(mask, *r)) return m_closestHitFraction;
+    void test(const btCollisionObject* o, const btTransform& x, const btCollisionShape* shape, int child) {
+        const btVector3 lo = x.invXform(from);
+        const btVector3 ld = x.getBasis().transpose() * dir;
+        float t = 0;
+        btVector3 n;
+        bool found = false;
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                found = ray_box(lo, ld, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+                break;
+            case SPHERE_SHAPE_PROXYTYPE:
+                found = ray_sphere(lo, ld, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                auto* c = static_cast<const btCapsuleShape*>(shape);
+                found = ray_capsule(lo, ld, c->getUpAxis(), c->getRadius(), c->getHalfHeight(), t, n);
+                break;
+            }
+            default:
+                return;  // the world holds no other shapes (an empty compound has no children)
+        }
+        if (!found || !(t < best)) return;
+        ColliderRec* r = w.collider_at(o, child);
+        if (!r || !in_mask(mask, *r)) return;
+        best = t;
+        normal = x.getBasis() * n;
         hit = r;
-        return ClosestRayResultCallback::addSingleResult(result, normal_in_world);
     }
 };
 
@@ -127,16 +244,16 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     if (d == Vec3::zero() || !(max_distance > 0)) return std::nullopt;
     float length = std::min(max_distance, 1e5f);
     if (sync_first) sync();
-    btVector3 from = bt(origin), to = bt(origin + d * length);
-    RayCallback cb(*this, from, to, mask, triggers, skip_group);
-    world_->rayTest(from, to, cb);
-    if (!cb.hasHit() || !cb.hit) return std::nullopt;
+    const btVector3 from = bt(origin), to = bt(origin + d * length);
+    RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
+    broadphase_->rayTest(from, to, cast);
+    if (!cast.hit) return std::nullopt;
     RaycastHit h;
-    h.collider = cb.hit->c;
-    h.body = cb.hit->body ? cb.hit->body->rb : nullptr;
-    h.point = to_vec(cb.m_hitPointWorld);
-    h.normal = to_vec(cb.m_hitNormalWorld).normalized();
-    h.distance = cb.m_closestHitFraction * length;
+    h.collider = cast.hit->c;
+    h.body = cast.hit->body ? cast.hit->body->rb : nullptr;
+    h.point = origin + d * cast.best;
+    h.normal = to_vec(cast.normal).normalized();
+    h.distance = cast.best;
     return h;
 }
 

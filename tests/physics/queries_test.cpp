@@ -63,6 +63,59 @@ TEST_F(PhysicsTest, RayHitsTheNearerCollider) {
     EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 0}, 20));
 }
 
+// Rays are tested exactly against each kind of shape: distances and normals to a tenth of a
+// millimetre, whatever the shape's turn, with the capsule's round side and both of its ends.
+TEST_F(PhysicsTest, RaysMeetEachShapeExactlyWhereItsSurfaceIs) {
+    GameObject& cube = box("Cube", {0, 0, 0}, {2, 4, 6});
+    cube.transform().set_euler_angles({0, 90, 0});  // its 6-long side now lies along x
+    GameObject& ball = object("Ball", {20, 0, 0});
+    ball.add_component<SphereCollider>()->radius = 1.5f;
+    GameObject& pill = object("Pill", {40, 0, 0});
+    auto* cap = pill.add_component<CapsuleCollider>();
+    cap->radius = 0.5f;
+    cap->height = 3;  // round ends at y = ±1
+    GameObject& lying = object("Lying", {60, 0, 0});
+    auto* side = lying.add_component<CapsuleCollider>();
+    side->direction = 2;
+    side->height = 4;
+    struct Case {
+        const char* why;
+        Vec3 from, dir;
+        const char* hits;  // nullptr: nothing
+        float distance;
+        Vec3 normal;
+    } cases[] = {
+        {"a turned box, along its long side", {-10, 0, 0}, {1, 0, 0}, "Cube", 7, {-1, 0, 0}},
+        {"a turned box, across", {0, 0, 10}, {0, 0, -1}, "Cube", 9, {0, 0, 1}},
+        {"a turned box, from above at a slant", {0, 10, 0.5f}, {0, -1, 0}, "Cube", 8, {0, 1, 0}},
+        {"a sphere, through its centre", {20, 10, 0}, {0, -1, 0}, "Ball", 8.5f, {0, 1, 0}},
+        {"a sphere, off its centre", {20, 1, -10}, {0, 0, 1}, "Ball", 10 - std::sqrt(1.25f),
+         {0, 1 / 1.5f, -std::sqrt(1.25f) / 1.5f}},
+        {"a sphere grazed outside", {20, 1.6f, -10}, {0, 0, 1}, nullptr, 0, {}},
+        {"a capsule's round side", {35, 0.5f, 0}, {1, 0, 0}, "Pill", 4.5f, {-1, 0, 0}},
+        {"a capsule's upper end", {40, 10, 0}, {0, -1, 0}, "Pill", 8.5f, {0, 1, 0}},
+        {"a capsule's lower end, off its axis", {40.3f, -10, 0}, {0, 1, 0}, "Pill", 9 - 0.4f, {0.6f, -0.8f, 0}},
+        {"a capsule lying along z, end on", {60, 0, -10}, {0, 0, 1}, "Lying", 8, {0, 0, -1}},
+        {"a capsule lying along z, from the side", {60, 10, 1}, {0, -1, 0}, "Lying", 9.5f, {0, 1, 0}},
+        {"from inside a sphere", {20, 0, 0}, {1, 0, 0}, "Pill", 19.5f, {-1, 0, 0}},
+        {"from inside a capsule's end", {40, 1.2f, 0}, {0, 1, 0}, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto hit = physics::raycast(c.from, c.dir, 30);
+        if (!c.hits) {
+            EXPECT_FALSE(hit) << (hit ? hit->collider->game_object().name : "");
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider->game_object().name, c.hits);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+        Vec3 at = c.from + c.dir * c.distance;
+        EXPECT_NEAR(engine::distance(hit->point, at), 0, 1e-4f);
+        EXPECT_NEAR(engine::distance(hit->normal, c.normal), 0, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsTest, RayFindsTheChildColliderOfACompoundBody) {
     GameObject& car = object("Car", {0, 0, 0});
     car.add_component<Rigidbody>()->set_is_kinematic(true);

@@ -1,6 +1,12 @@
 // The scenario runner's own cost: a 400-second mission must run in a small fraction of a second.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_loader.h"
 #include "engine/scenario/scenario.h"
 
 namespace {
@@ -36,5 +42,59 @@ void BM_Parse1000Lines(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(scenario::check_syntax(text));
 }
 BENCHMARK(BM_Parse1000Lines)->Unit(benchmark::kMicrosecond);
+
+// The fixed costs of a scenario run, as the runner pays them: an engine started on a fresh data
+// folder (a new settings store), then torn down with its folder.
+struct FreshFolder {
+    std::string path;
+    FreshFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "roboshift-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        path = tmpl;
+    }
+    ~FreshFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+engine::EngineConfig game_config(const std::string& data_dir) {
+    engine::EngineConfig c;
+    c.scenes_dir = std::string(RS_SOURCE_DIR) + "/scenes";
+    c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    c.data_dir = data_dir;
+    c.deterministic = true;
+    return c;
+}
+
+void BM_EngineStartAndStop(benchmark::State& state) {
+    for (auto _ : state) {
+        FreshFolder data;
+        engine::Engine e(game_config(data.path));
+        benchmark::DoNotOptimize(e.find_subsystem("platform"));
+    }
+}
+BENCHMARK(BM_EngineStartAndStop)->Unit(benchmark::kMicrosecond);
+
+// The demo's mission scene with its part files: each load after the first also unloads the last,
+// which has run a frame (its behaviours started) as a played scene has. With parsed=1 the files'
+// trees are kept from the last load, as for the demo's second load; with 0 every load parses.
+void BM_LoadMissionScene(benchmark::State& state) {
+    FreshFolder data;
+    engine::Engine e(game_config(data.path));
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            engine::clear_scene_file_cache();
+            state.ResumeTiming();
+        }
+        e.load_now("Task2_389");
+        state.PauseTiming();
+        e.frame(1.0 / 60);
+        state.ResumeTiming();
+    }
+    if (e.escaped_errors() != 0) state.SkipWithError("errors escaped while loading");
+}
+BENCHMARK(BM_LoadMissionScene)->Arg(0)->Arg(1)->ArgName("parsed")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

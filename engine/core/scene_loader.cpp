@@ -1,8 +1,16 @@
 #include "engine/core/scene_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/assets.h"
@@ -144,20 +152,146 @@ Value json_to_value(const json& j, const TypeDesc& type, const PathResolver& res
 
 namespace {
 
-// A scene file with its includes expanded, before anything is built.
+using Tree = std::shared_ptr<const json>;
+
+// Parsed scene files, kept for the whole process: the gameplay scenes include the same part files,
+// and a level that restarts reads its files again. A kept tree is used only for the very bytes it
+// was parsed from, so every load still reads its files (a few syscalls) and only the parse is
+// saved. A size and modification time would not do: a file rewritten within one tick of the file
+// system's clock keeps both. Trees are never changed once kept, so loads on any thread share them.
+class ParsedFiles {
+public:
+    static ParsedFiles& get() {
+        static ParsedFiles p;
+        return p;
+    }
+
+    // The tree of `text`, the contents of `path`; throws what json::parse throws.
+    Tree parse(const std::string& path, std::string text) {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && it->second.text == text) {
+                it->second.used = ++clock_;
+                return it->second.tree;
+            }
+        }
+        Tree tree = std::make_shared<const json>(json::parse(text));
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMaxFiles && !entries_.count(path)) {
+            auto oldest = entries_.begin();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            entries_.erase(oldest);
+        }
+        entries_[path] = Entry{std::move(text), tree, ++clock_};
+        return tree;
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    // A game's scene folder holds a few dozen files; tests make many small folders.
+    static constexpr size_t kMaxFiles = 64;
+    struct Entry {
+        std::string text;
+        Tree tree;
+        uint64_t used = 0;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    uint64_t clock_ = 0;
+};
+
+// The whole file; nothing when it cannot be opened or read to its end.
+std::optional<std::string> read_text(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;  // a folder, or an I/O error
+            break;
+        }
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+// What `o.value(key, json::array())` iterates, without the copy: the member, or an empty value.
+// Like value(), it throws a type error when `o` is not an object.
+const json& member(const json& o, const char* key) {
+    static const json none;  // null: iterates as nothing
+    if (!o.is_object()) (void)o.value(key, json());
+    auto it = o.find(key);
+    return it == o.end() ? none : *it;
+}
+
+// The keys a patch may set on an object that another file made.
+constexpr std::array<const char*, 6> kPatchKeys = {"active", "tag", "layer", "position", "rotation", "scale"};
+enum PatchKey : size_t { kActive, kTag, kLayer, kPosition, kRotation, kScale };
+
+// A component entry as the check found it: its class and the fields it sets, looked up once.
+struct Plan {
+    const json* spec = nullptr;
+    const ClassInfo* cls = nullptr;
+    std::vector<std::pair<const FieldInfo*, const json*>> fields;
+};
+
+// A scene file with its includes expanded, before anything is built. Nodes point into the parsed
+// files, which their description keeps alive.
 struct Node {
-    json spec;
+    const json* spec = nullptr;  // the entry itself; its "children" are `children`
+    std::string file;            // the file of the entry, for messages
     std::string name;
-    std::string path;  // for messages
+    std::string path;            // for messages
     std::vector<std::string> classes;
+    std::vector<const json*> patched;                   // components added by patches, in order
+    std::array<const json*, kPatchKeys.size()> set{};  // keys set by patches, the last one winning
+    std::vector<Plan> plans;                            // one per component, made by the check
     std::vector<Node> children;
     GameObject* built = nullptr;
+
+    const json* key(PatchKey k) const {
+        if (set[k]) return set[k];
+        auto it = spec->find(kPatchKeys[k]);
+        return it == spec->end() ? nullptr : &*it;
+    }
+    // The entry's own components, then those patches added.
+    template <class F>
+    void each_component(F&& f) const {
+        for (const json& c : member(*spec, "components")) f(c);
+        for (const json* c : patched) f(*c);
+    }
+    void add_patched(const json& c) {
+        auto own = spec->find("components");
+        if (own != spec->end() && !own->is_array() && !own->is_null()) {
+            json probe = *own;
+            probe.push_back(c);  // throws the type error that adding to such a value gives
+        }
+        patched.push_back(&c);
+        classes.push_back(c.value("type", ""));
+    }
 };
 
 struct Desc {
     std::string file;
     std::vector<Node> roots;
     std::vector<Node> templates;
+    std::vector<Tree> trees;
 };
 
 class Builder {
@@ -169,23 +303,34 @@ public:
         d.file = file;
         read_file(file, d.roots, d.templates, 0);
         // Patches add components and children to objects that another file made.
-        for (auto& [pfile, patch] : patches_) {
+        // By index: a file that a patch's children include brings its own patches, applied in turn.
+        for (size_t i = 0; i < patches_.size(); ++i) {
+            const std::string pfile = patches_[i].first;
+            const json& patch = *patches_[i].second;
             std::string path = patch.value("path", "");
-            Node* target = find(d.roots, path);
-            if (!target) target = find(d.templates, path);
+            auto target_node = [&] {
+                Node* t = find(d.roots, path);
+                return t ? t : find(d.templates, path);
+            };
+            Node* target = target_node();
             if (!target) {
                 problem(pfile, path, "patch target not found");
                 continue;
             }
-            for (auto& c : patch.value("components", json::array())) {
-                target->spec["components"].push_back(c);
-                target->classes.push_back(c.value("type", ""));
+            for (auto& c : member(patch, "components")) target->add_patched(c);
+            // An included file may add templates, which can move a template target: the new
+            // children are read aside and the target found again.
+            const std::string target_path = target->path;
+            std::vector<Node> added;
+            for (auto& c : member(patch, "children")) read_node(pfile, c, target_path, added, d.templates, 0);
+            if (!added.empty()) {
+                target = target_node();
+                for (auto& n : added) target->children.push_back(std::move(n));
             }
-            for (auto& c : patch.value("children", json::array()))
-                read_node(pfile, c, target->path, target->children, d.templates, 0);
-            for (const char* key : {"active", "tag", "layer", "position", "rotation", "scale"})
-                if (patch.contains(key)) target->spec[key] = patch[key];
+            for (size_t k = 0; k < kPatchKeys.size(); ++k)
+                if (auto it = patch.find(kPatchKeys[k]); it != patch.end()) target->set[k] = &*it;
         }
+        d.trees = std::move(trees_);
         return d;
     }
 
@@ -199,25 +344,28 @@ private:
             problem(file, "", "includes nest too deeply");
             return;
         }
-        std::ifstream in(dir_ + "/" + file);
-        if (!in) {
+        std::string full = dir_ + "/" + file;
+        std::optional<std::string> text = read_text(full);
+        if (!text) {
             problem(file, "", "cannot be read");
             return;
         }
-        json j;
+        Tree tree;
         try {
-            j = json::parse(in);
+            tree = ParsedFiles::get().parse(full, std::move(*text));
         } catch (const json::parse_error& e) {
             problem(file, "", std::string("bad JSON: ") + e.what());
             return;
         }
+        trees_.push_back(tree);
+        const json& j = *tree;
         if (!j.is_object()) {
             problem(file, "", "bad JSON: the top level must be an object");
             return;
         }
-        for (auto& o : j.value("objects", json::array())) read_node(file, o, "", roots, templates, depth);
-        for (auto& o : j.value("templates", json::array())) read_node(file, o, "", templates, templates, depth);
-        for (auto& p : j.value("patches", json::array())) patches_.emplace_back(file, p);
+        for (auto& o : member(j, "objects")) read_node(file, o, "", roots, templates, depth);
+        for (auto& o : member(j, "templates")) read_node(file, o, "", templates, templates, depth);
+        for (auto& p : member(j, "patches")) patches_.emplace_back(file, &p);
     }
 
     static Node* find(std::vector<Node>& level, std::string_view path) {
@@ -234,9 +382,9 @@ private:
             problem(file, parent_path, "bad JSON: an object entry must be a JSON object");
             return;
         }
-        if (o.contains("include")) {
+        if (auto inc = o.find("include"); inc != o.end()) {
             std::vector<Node> tmp_roots;
-            read_file(o["include"].get<std::string>(), tmp_roots, templates, depth + 1);
+            read_file(inc->get<std::string>(), tmp_roots, templates, depth + 1);
             for (auto& n : tmp_roots) {
                 rebase(n, parent_path);
                 out.push_back(std::move(n));
@@ -244,14 +392,13 @@ private:
             return;
         }
         Node n;
-        n.spec = o;
+        n.spec = &o;
+        n.file = file;
         n.name = o.value("name", "");
         n.path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
         if (n.name.empty()) problem(file, n.path, "an object needs a name");
-        for (auto& c : o.value("components", json::array())) n.classes.push_back(c.value("type", ""));
-        for (auto& c : o.value("children", json::array())) read_node(file, c, n.path, n.children, templates, depth);
-        n.spec.erase("children");
-        n.spec["__file"] = file;
+        for (auto& c : member(o, "components")) n.classes.push_back(c.value("type", ""));
+        for (auto& c : member(o, "children")) read_node(file, c, n.path, n.children, templates, depth);
         out.push_back(std::move(n));
     }
 
@@ -262,7 +409,8 @@ private:
 
     std::string dir_;
     std::vector<std::string>& problems_;
-    std::vector<std::pair<std::string, json>> patches_;
+    std::vector<std::pair<std::string, const json*>> patches_;
+    std::vector<Tree> trees_;
 };
 
 const Node* walk(const std::vector<Node>& level, std::string_view path) {
@@ -291,50 +439,56 @@ bool node_has(const Node& n, const TypeDesc& type) {
     return false;
 }
 
-void check_node(const Desc& d, const Node& n, std::vector<std::string>& problems) {
-    const std::string file = n.spec.value("__file", d.file);
+// Checks `n` (a node of `d`) and its subtree, and notes what each component entry resolves to.
+void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
+    const std::string& file = n.file;
     auto where = [&](const std::string& comp, const std::string& field) {
         std::string s = file + ": " + n.path;
         if (!comp.empty()) s += ": " + comp;
         if (!field.empty()) s += ": " + field;
         return s + ": ";
     };
-    for (const char* key : {"position", "rotation", "scale"}) {
-        if (!n.spec.contains(key)) continue;
-        auto& v = n.spec[key];
-        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-            problems.push_back(where("", key) + "wrong type: expected [x, y, z]");
+    for (PatchKey k : {kPosition, kRotation, kScale}) {
+        const json* v = n.key(k);
+        if (!v) continue;
+        if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() ||
+            !(*v)[2].is_number())
+            problems.push_back(where("", kPatchKeys[k]) + "wrong type: expected [x, y, z]");
     }
-    if (n.spec.contains("active") && !n.spec["active"].is_boolean())
+    if (const json* v = n.key(kActive); v && !v->is_boolean())
         problems.push_back(where("", "active") + "wrong type: expected true or false");
-    if (n.spec.contains("layer") &&
-        (!n.spec["layer"].is_number_integer() || n.spec["layer"].get<int>() < 0 || n.spec["layer"].get<int>() > 31))
+    if (const json* v = n.key(kLayer);
+        v && (!v->is_number_integer() || v->get<int>() < 0 || v->get<int>() > 31))
         problems.push_back(where("", "layer") + "wrong type: expected an integer 0..31");
     PathResolver resolve = [&](const std::string& path, const TypeDesc& type) -> std::optional<ObjRef> {
         const Node* t = find_node(d, path);
         if (!t || !node_has(*t, type)) return std::nullopt;
         return ObjRef{1};
     };
-    for (auto& c : n.spec.value("components", json::array())) {
+    n.plans.clear();
+    n.each_component([&](const json& c) {
+        Plan& plan = n.plans.emplace_back();
+        plan.spec = &c;
         std::string type = c.value("type", "");
         const ClassInfo* ci = Registry::get().find(type);
         if (!ci) {
             problems.push_back(where(type, "") + "unknown class \"" + type + "\"");
-            continue;
+            return;
         }
         if (!ci->create) {
             problems.push_back(where(type, "") + "class \"" + type + "\" cannot be added by a scene");
-            continue;
+            return;
         }
-        if (c.contains("enabled") && !c["enabled"].is_boolean())
+        plan.cls = ci;
+        if (auto en = c.find("enabled"); en != c.end() && !en->is_boolean())
             problems.push_back(where(type, "enabled") + "wrong type: expected true or false");
-        const json fields = c.value("fields", json::object());
-            for (auto& [fname, fval] : fields.items()) {
+        for (auto& [fname, fval] : member(c, "fields").items()) {
             const FieldInfo* f = ci->field(fname);
             if (!f) {
                 problems.push_back(where(type, fname) + "unknown field");
                 continue;
             }
+            plan.fields.emplace_back(f, &fval);
             try {
                 json_to_value(fval, f->type, resolve);
             } catch (const std::exception& e) {
@@ -342,11 +496,13 @@ void check_node(const Desc& d, const Node& n, std::vector<std::string>& problems
                 problems.push_back(where(type, fname) + (msg.rfind("unresolved", 0) == 0 ? "" : "wrong type: ") + msg);
             }
         }
-    }
+    });
     for (auto& ch : n.children) check_node(d, ch, problems);
 }
 
 }  // namespace
+
+void clear_scene_file_cache() { ParsedFiles::get().clear(); }
 
 class SceneLoader {
 public:
@@ -401,9 +557,13 @@ private:
         auto* go = new GameObject();
         n.built = go;
         go->name = n.name;
-        go->tag = n.spec.value("tag", "Untagged");
-        go->layer = n.spec.value("layer", 0);
-        go->active_self_ = n.spec.value("active", true);
+        // What value(key, default) gives: a value of another type throws its type error.
+        const json* tag = n.key(kTag);
+        go->tag = tag ? tag->get<std::string>() : "Untagged";
+        const json* layer = n.key(kLayer);
+        go->layer = layer ? layer->get<int>() : 0;
+        const json* active = n.key(kActive);
+        go->active_self_ = active ? active->get<bool>() : true;
         go->is_template_ = is_template;
         auto t = std::make_unique<Transform>();
         t->go_ = go;
@@ -411,36 +571,35 @@ private:
         t->awoken_ = true;
         go->transform_ = t.get();
         go->components_.push_back(std::move(t));
-        auto vec = [&](const char* key, Vec3 def) {
-            if (!n.spec.contains(key)) return def;
-            auto& v = n.spec[key];
-            return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        auto vec = [&](PatchKey key, Vec3 def) {
+            const json* v = n.key(key);
+            if (!v) return def;
+            return Vec3{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
         };
-        go->transform_->local_position_ = vec("position", {});
-        go->transform_->local_rotation_ = Quat::euler(vec("rotation", {}));
-        go->transform_->local_scale_ = vec("scale", Vec3::one());
+        go->transform_->local_position_ = vec(kPosition, {});
+        go->transform_->local_rotation_ = Quat::euler(vec(kRotation, {}));
+        go->transform_->local_scale_ = vec(kScale, Vec3::one());
         if (parent) {
             go->transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(go->transform_);
         }
-        for (auto& c : n.spec.value("components", json::array())) {
-            Component* comp = go->add_component(*Registry::get().find(c.value("type", "")));
-            comp->enabled_ = c.value("enabled", true);
+        for (const Plan& plan : n.plans) {
+            Component* comp = go->add_component(*plan.cls);
+            comp->enabled_ = plan.spec->value("enabled", true);
         }
         for (auto& ch : n.children) make(ch, go, is_template);
     }
 
     void fill(Node& n, const PathResolver& resolve, std::vector<std::string>& problems, const std::string& file) {
         size_t index = 1;  // component 0 is the transform
-        for (auto& c : n.spec.value("components", json::array())) {
+        for (const Plan& plan : n.plans) {
             Component* comp = n.built->components_[index++].get();
-            const json fields = c.value("fields", json::object());
-            for (auto& [fname, fval] : fields.items()) {
-                const FieldInfo* f = comp->class_info().field(fname);
+            for (auto& [f, fval] : plan.fields) {
                 try {
-                    f->set(*comp, json_to_value(fval, f->type, resolve));
+                    f->set(*comp, json_to_value(*fval, f->type, resolve));
                 } catch (const std::exception& ex) {
-                    problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + fname + ": " + ex.what());
+                    problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + f->name + ": " +
+                                       ex.what());
                 }
             }
             e_.apply_presets(*comp);

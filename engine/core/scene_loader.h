@@ -23,6 +23,10 @@ struct SceneLoadError : std::runtime_error {
 using PathResolver = std::function<std::optional<ObjRef>(const std::string& path, const TypeDesc& type)>;
 Value json_to_value(const nlohmann::json& j, const TypeDesc& type, const PathResolver& resolve);
 
+// Loads keep each scene file's parsed tree for as long as the file holds the same bytes; this drops
+// what is kept, so that the next load parses again (a first load in a benchmark, say).
+void clear_scene_file_cache();
+
 // Checks every scene of the build order; one line per problem.
 std::vector<std::string> check_scenes(const std::string& scenes_dir);
 

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
@@ -169,4 +174,129 @@ TEST_F(EngineTest, TaggedObjectsComeActiveOnlyInSceneOrderThenTheKeptOnes) {
     e.destroy(hidden);
     frames(1);
     both({"Kept", "B"}, "a destroy");
+}
+
+namespace {
+// A scene folder of the test's own, removed with it.
+struct SceneFolder {
+    std::filesystem::path path;
+    SceneFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "roboshift-scenes-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a scene folder");
+        path = tmpl;
+        write("build.json", R"({"scenes": ["main"]})");
+    }
+    ~SceneFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::trunc) << text;
+    }
+    EngineConfig config() const {
+        EngineConfig c = coretest::test_config();
+        c.scenes_dir = path.string();
+        return c;
+    }
+};
+
+std::string first_problem(Engine& e, const std::string& scene) {
+    try {
+        e.load_now(scene);
+    } catch (const SceneLoadError& err) {
+        return err.problems.empty() ? "(no problem listed)" : err.problems[0];
+    }
+    return "(loaded)";
+}
+}  // namespace
+
+// Loads keep parsed files, but a file that changed is read anew however little changed: here the
+// rewrite keeps the size and is given back its old modification time.
+TEST(SceneLoad, AKeptFileIsUsedOnlyWhileItsContentsStayTheSame) {
+    SceneFolder dir;
+    dir.write("main.json", R"({"objects": [{"include": "part.json"}]})");
+    auto part = [](const char* text) {
+        return std::string(R"({"objects": [{"name": "a", "components": [{"type": "Text", "fields": {"text": ")") +
+               text + R"("}}]}]})";
+    };
+    struct Step {
+        std::optional<std::string> part;  // nothing: the file is removed
+        const char* text;                 // what the loaded object shows, or null when the load fails
+        const char* problem;
+    };
+    const Step steps[] = {
+        {part("one"), "one", nullptr},
+        {part("two"), "two", nullptr},
+        {part("two"), "two", nullptr},
+        {std::string(R"({"objects": [{"name": "a",, }]})"), nullptr, "part.json: bad JSON"},
+        {std::nullopt, nullptr, "part.json: cannot be read"},
+        {part("one"), "one", nullptr},
+    };
+    Engine e(dir.config());
+    std::optional<std::filesystem::file_time_type> first_time;
+    std::string shown = "(none)";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.part ? *step.part : "(removed)");
+        const auto file = dir.path / "part.json";
+        if (step.part) {
+            dir.write("part.json", *step.part);
+            if (first_time) std::filesystem::last_write_time(file, *first_time);
+            first_time = std::filesystem::last_write_time(file);
+        } else {
+            std::filesystem::remove(file);
+        }
+        if (step.text) {
+            e.load_now("main");
+            GameObject* a = find("a");
+            ASSERT_NE(a, nullptr);
+            shown = a->get_component<Text>()->text;
+            EXPECT_EQ(shown, step.text);
+        } else {
+            EXPECT_NE(first_problem(e, "main").find(step.problem), std::string::npos);
+            EXPECT_EQ(find("a")->get_component<Text>()->text, shown) << "the running scene stays";
+        }
+    }
+}
+
+TEST(SceneLoad, AFolderOrAMissingFileCannotBeRead) {
+    SceneFolder dir;
+    std::filesystem::create_directory(dir.path / "sub");
+    dir.write("folder.json", R"({"objects": [{"include": "sub"}]})");
+    dir.write("missing.json", R"({"objects": [{"name": "x", "children": [{"include": "sub/none.json"}]}]})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"folder", "sub: cannot be read"},
+        {"missing", "sub/none.json: cannot be read"},
+        {"sub", "sub.json: cannot be read"},
+    };
+    Engine e(dir.config());
+    for (auto& [scene, problem] : cases) EXPECT_EQ(first_problem(e, scene), problem) << scene;
+}
+
+// A patch's children may include a file with templates and patches of its own: the templates join
+// the scene's (the patched template among them stays the target), and the patches apply.
+TEST(SceneLoad, PatchChildrenIncludeFilesWithTemplatesAndPatches) {
+    SceneFolder dir;
+    dir.write("main.json", R"({
+        "objects": [{"name": "root"}],
+        "templates": [{"name": "T"}],
+        "patches": [{"path": "T", "tag": "Patched",
+                     "children": [{"include": "part.json"}, {"name": "after"}, {"include": "part.json"}]}]})");
+    dir.write("part.json", R"({
+        "objects": [{"name": "p"}],
+        "templates": [{"name": "PT1"}, {"name": "PT2"}, {"name": "PT3"}],
+        "patches": [{"path": "root", "tag": "FromPart"}]})");
+    Engine e(dir.config());
+    e.load_now("main");
+    Scene* s = e.active_scene();
+    ASSERT_NE(s, nullptr);
+    std::vector<std::string> templates;
+    for (GameObject* t : s->templates) templates.push_back(t->name);
+    EXPECT_EQ(templates, (std::vector<std::string>{"T", "PT1", "PT2", "PT3", "PT1", "PT2", "PT3"}));
+    GameObject* t = s->find_template("T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->tag, "Patched");
+    std::vector<std::string> children;
+    for (Transform* c : t->transform().children()) children.push_back(c->game_object().name);
+    EXPECT_EQ(children, (std::vector<std::string>{"p", "after", "p"}));
+    EXPECT_EQ(find("root")->tag, "FromPart");
 }

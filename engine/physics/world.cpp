@@ -128,7 +128,12 @@ World::World(Engine& engine) : engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&near_callback);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving box is kept in the broadphase tree stretched half its size ahead, so that debris,
+    // crates and cars going a few metres a second re-enter the tree every few steps instead of at
+    // every step. It only finds candidate pairs earlier; contacts still come from the shapes.
+    broadphase->m_prediction = 0.5f;
+    broadphase_ = std::move(broadphase);
     filter_ = std::make_unique<OverlapFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -220,6 +220,47 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// Bullet's own walk for rays re-fills a 128-entry stack per tree and call, which costs a short ray
+// more than all its tests. This one keeps the stack on the C stack, tests a node's box against the
+// segment's box before the slab test, and meets the leaves in Bullet's order.
+template <class Leaf>
+void walk_ray(const btDbvt& tree, const btBroadphaseRayCallback& ray, const btVector3& from, const btVector3& to,
+              Leaf&& leaf) {
+    if (!tree.m_root) return;
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    constexpr int kFixed = 128;
+    const btDbvtNode* fixed[kFixed];
+    std::vector<const btDbvtNode*> grown;  // for a tree deeper than any the game makes
+    const btDbvtNode** stack = fixed;
+    int capacity = kFixed, depth = 0;
+    stack[depth++] = tree.m_root;
+    while (depth) {
+        const btDbvtNode* n = stack[--depth];
+        const btVector3& mn = n->volume.Mins();
+        const btVector3& mx = n->volume.Maxs();
+        if (mn.x() > high.x() || mx.x() < low.x() || mn.y() > high.y() || mx.y() < low.y() || mn.z() > high.z() ||
+            mx.z() < low.z())
+            continue;
+        const btVector3 bounds[2] = {mn, mx};
+        btScalar tmin;
+        if (!btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max)) continue;
+        if (n->isleaf()) {
+            leaf(static_cast<const btBroadphaseProxy*>(n->data));
+            continue;
+        }
+        if (depth + 2 > capacity) {
+            if (stack == fixed) grown.assign(fixed, fixed + depth);
+            capacity *= 2;
+            grown.resize(static_cast<size_t>(capacity));
+            stack = grown.data();
+        }
+        stack[depth++] = n->childs[0];
+        stack[depth++] = n->childs[1];
+    }
+}
+
 }  // namespace
 
 std::vector<OverlapHit> World::overlap_sphere(Vec3 center, float radius, uint32_t mask, bool triggers) {
@@ -246,7 +287,8 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     if (sync_first) sync();
     const btVector3 from = bt(origin), to = bt(origin + d * length);
     RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
-    broadphase_->rayTest(from, to, cast);
+    auto& trees = static_cast<btDbvtBroadphase&>(*broadphase_).m_sets;
+    for (const btDbvt& tree : trees) walk_ray(tree, cast, from, to, [&](const btBroadphaseProxy* p) { cast.process(p); });
     if (!cast.hit) return std::nullopt;
     RaycastHit h;
     h.collider = cast.hit->c;

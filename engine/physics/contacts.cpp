@@ -188,7 +188,12 @@ void World::gather_particles(float dt) {
         BodyRec* body = nearest_body(ps->game_object());
         ObjectId group = body ? body->go->id() : ps->game_object().id();
         bool taken = false;
-        for (auto& p : ps->particles()) {
+        auto& particles = ps->particles();
+        stretches_.clear();
+        Vec3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        Vec3 high = -low;
+        for (size_t i = 0; i < particles.size(); ++i) {
+            const auto& p = particles[i];
             double emitted = at - p.age;
             double s0 = std::max(t0, emitted), s1 = std::min(t1, emitted + ps->start_lifetime);
             if (s1 <= s0) continue;
@@ -203,8 +208,18 @@ void World::gather_particles(float dt) {
                 from -= dir * kParticleOverlap;
                 length += kParticleOverlap;
             }
-            auto hit = raycast(from, dir, length, ~0u, false, group, false);
+            stretches_.push_back({from, dir, length, i});
+            const Vec3 to = from + dir * length;
+            low = {std::min({low.x, from.x, to.x}), std::min({low.y, from.y, to.y}), std::min({low.z, from.z, to.z})};
+            high = {std::max({high.x, from.x, to.x}), std::max({high.y, from.y, to.y}), std::max({high.z, from.z, to.z})};
+        }
+        if (stretches_.empty()) continue;
+        // One walk of the broadphase for the whole system's step.
+        ray_candidates(low, high, candidates_);
+        for (const Stretch& st : stretches_) {
+            auto hit = raycast_among(candidates_, st.from, st.dir, st.length, ~0u, false, group);
             if (!hit) continue;
+            auto& p = particles[st.particle];
             p.age = std::numeric_limits<float>::infinity();
             taken = true;
             std::pair<ObjectId, ObjectId> h{ps->game_object().id(), hit->collider->game_object().id()};

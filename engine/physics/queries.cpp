@@ -221,15 +221,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 // Bullet's own walk for rays re-fills a 128-entry stack per tree and call, which costs a short ray
-// more than all its tests. This one keeps the stack on the C stack, tests a node's box against the
-// segment's box before the slab test, and meets the leaves in Bullet's order.
-template <class Leaf>
-void walk_ray(const btDbvt& tree, const btBroadphaseRayCallback& ray, const btVector3& from, const btVector3& to,
-              Leaf&& leaf) {
+// more than all its tests. This one keeps the stack on the C stack and meets the leaves in
+// Bullet's order; `enter` says whether to look into a node's box.
+template <class Enter, class Leaf>
+void walk_tree(const btDbvt& tree, Enter&& enter, Leaf&& leaf) {
     if (!tree.m_root) return;
-    btVector3 low = from, high = from;
-    low.setMin(to);
-    high.setMax(to);
     constexpr int kFixed = 128;
     const btDbvtNode* fixed[kFixed];
     std::vector<const btDbvtNode*> grown;  // for a tree deeper than any the game makes
@@ -238,14 +234,7 @@ void walk_ray(const btDbvt& tree, const btBroadphaseRayCallback& ray, const btVe
     stack[depth++] = tree.m_root;
     while (depth) {
         const btDbvtNode* n = stack[--depth];
-        const btVector3& mn = n->volume.Mins();
-        const btVector3& mx = n->volume.Maxs();
-        if (mn.x() > high.x() || mx.x() < low.x() || mn.y() > high.y() || mx.y() < low.y() || mn.z() > high.z() ||
-            mx.z() < low.z())
-            continue;
-        const btVector3 bounds[2] = {mn, mx};
-        btScalar tmin;
-        if (!btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max)) continue;
+        if (!enter(n->volume.Mins(), n->volume.Maxs())) continue;
         if (n->isleaf()) {
             leaf(static_cast<const btBroadphaseProxy*>(n->data));
             continue;
@@ -259,6 +248,31 @@ void walk_ray(const btDbvt& tree, const btBroadphaseRayCallback& ray, const btVe
         stack[depth++] = n->childs[0];
         stack[depth++] = n->childs[1];
     }
+}
+
+bool boxes_overlap(const btVector3& amin, const btVector3& amax, const btVector3& bmin, const btVector3& bmax) {
+    return !(amin.x() > bmax.x() || amax.x() < bmin.x() || amin.y() > bmax.y() || amax.y() < bmin.y() ||
+             amin.z() > bmax.z() || amax.z() < bmin.z());
+}
+
+// Whether the ray's segment crosses a box: the segment's box first, then the slab test.
+bool ray_crosses(const btBroadphaseRayCallback& ray, const btVector3& from, const btVector3& low,
+                 const btVector3& high, const btVector3& mn, const btVector3& mx) {
+    if (!boxes_overlap(mn, mx, low, high)) return false;
+    const btVector3 bounds[2] = {mn, mx};
+    btScalar tmin;
+    return btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max);
+}
+
+std::optional<RaycastHit> hit_of(const RayCast& cast, Vec3 origin, Vec3 d) {
+    if (!cast.hit) return std::nullopt;
+    RaycastHit h;
+    h.collider = cast.hit->c;
+    h.body = cast.hit->body ? cast.hit->body->rb : nullptr;
+    h.point = origin + d * cast.best;
+    h.normal = to_vec(cast.normal).normalized();
+    h.distance = cast.best;
+    return h;
 }
 
 }  // namespace
@@ -287,16 +301,40 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     if (sync_first) sync();
     const btVector3 from = bt(origin), to = bt(origin + d * length);
     RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
-    auto& trees = static_cast<btDbvtBroadphase&>(*broadphase_).m_sets;
-    for (const btDbvt& tree : trees) walk_ray(tree, cast, from, to, [&](const btBroadphaseProxy* p) { cast.process(p); });
-    if (!cast.hit) return std::nullopt;
-    RaycastHit h;
-    h.collider = cast.hit->c;
-    h.body = cast.hit->body ? cast.hit->body->rb : nullptr;
-    h.point = origin + d * cast.best;
-    h.normal = to_vec(cast.normal).normalized();
-    h.distance = cast.best;
-    return h;
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    for (const btDbvt& tree : static_cast<btDbvtBroadphase&>(*broadphase_).m_sets)
+        walk_tree(
+            tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, from, low, high, mn, mx); },
+            [&](const btBroadphaseProxy* p) { cast.process(p); });
+    return hit_of(cast, origin, d);
+}
+
+void World::ray_candidates(Vec3 low, Vec3 high, std::vector<const btBroadphaseProxy*>& out) const {
+    out.clear();
+    const btVector3 lo = bt(low), hi = bt(high);
+    for (const btDbvt& tree : static_cast<const btDbvtBroadphase&>(*broadphase_).m_sets)
+        walk_tree(
+            tree, [&](const btVector3& mn, const btVector3& mx) { return boxes_overlap(mn, mx, lo, hi); },
+            [&](const btBroadphaseProxy* p) { out.push_back(p); });
+}
+
+// The leaves a ray inside the batch's box crosses are those of the candidates it crosses, in the
+// same order: a leaf's box lies inside the boxes of the nodes above it.
+std::optional<RaycastHit> World::raycast_among(const std::vector<const btBroadphaseProxy*>& candidates, Vec3 origin,
+                                               Vec3 direction, float length, uint32_t mask, bool triggers,
+                                               ObjectId skip_group) const {
+    const Vec3 d = direction.normalized();
+    if (d == Vec3::zero() || !(length > 0)) return std::nullopt;
+    const btVector3 from = bt(origin), to = bt(origin + d * length);
+    RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    for (const btBroadphaseProxy* p : candidates)
+        if (ray_crosses(cast, from, low, high, p->m_aabbMin, p->m_aabbMax)) cast.process(p);
+    return hit_of(cast, origin, d);
 }
 
 // Collide and slide: sweep the capsule along what is left of the move, stop a skin short of the

@@ -155,6 +155,12 @@ public:
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance, uint32_t mask,
                                       bool triggers, ObjectId skip_group = 0, bool sync_first = true);
     uint32_t move_controller(CharacterController& cc, Vec3 motion);
+    // Many short rays inside one box, as a particle system's paths in a step: the broadphase is
+    // walked once for the box, then each ray is cast among what it found. No sync.
+    void ray_candidates(Vec3 low, Vec3 high, std::vector<const btBroadphaseProxy*>& out) const;
+    std::optional<RaycastHit> raycast_among(const std::vector<const btBroadphaseProxy*>& candidates, Vec3 origin,
+                                            Vec3 direction, float length, uint32_t mask, bool triggers,
+                                            ObjectId skip_group) const;
 
     void set_layer_collision(int a, int b, bool collide);
     bool layers_collide(int a, int b) const { return (layer_mask_[static_cast<size_t>(a)] >> b) & 1u; }
@@ -252,6 +258,13 @@ private:
     double particle_time_ = 0;  // game time the particles' positions stand for
     double frame_time_ = 0;
     std::vector<std::pair<ObjectId, ObjectId>> particle_hits_;
+    struct Stretch {
+        Vec3 from, dir;
+        float length;
+        size_t particle;  // index in its system's particles
+    };
+    std::vector<Stretch> stretches_;
+    std::vector<const btBroadphaseProxy*> candidates_;
     // Roots kept across scene loads, looked up again when the scene's root list changes.
 
     World2D world2d_;

@@ -197,6 +197,30 @@ TEST_F(PhysicsTest, ParticlesReportWhatTheyHitToBothSides) {
     EXPECT_EQ(on_wall.count(Heard::Particle), before);
 }
 
+// A system's particles are cast together each step; each still meets only what is in its own way.
+TEST_F(PhysicsTest, ParticlesOfOneSystemEachMeetWhatIsInTheirOwnWay) {
+    ContactProbe& north = probe(box("North", {0, 0, 5}, {4, 4, 1}));
+    ContactProbe& east = probe(box("East", {5, 0, 0}, {1, 4, 4}));
+    ContactProbe& west = probe(box("West", {-8, 0, 0}, {1, 4, 4}));
+    ContactProbe& behind = probe(box("BehindNorth", {0, 0, 7}, {4, 4, 1}));
+    GameObject& emitter = object("Emitter", {0, 0, 0});
+    auto* ps = emitter.add_component<ParticleSystem>();
+    ps->stop();  // only the four below
+    ps->collisions = true;
+    ps->start_lifetime = 3;
+    ps->emit(4);
+    ASSERT_EQ(ps->particles().size(), 4u);
+    const Vec3 velocities[] = {{0, 0, 10}, {10, 0, 0}, {-10, 0, 0}, {0, 10, 0}};
+    for (size_t i = 0; i < 4; ++i) ps->particles()[i].velocity = velocities[i];
+    run(1.5);
+    EXPECT_EQ(north.count(Heard::Particle), 1);
+    EXPECT_EQ(east.count(Heard::Particle), 1);
+    EXPECT_EQ(west.count(Heard::Particle), 1);
+    EXPECT_EQ(behind.count(Heard::Particle), 0);
+    ASSERT_EQ(ps->particles().size(), 1u);  // the one going up met nothing
+    EXPECT_GT(ps->particles()[0].velocity.y, 0);
+}
+
 TEST_F(PhysicsTest, InjectedContactsGoThroughTheSameDelivery) {
     GameObject& body = object("Body", {0, 0, 0});
     body.add_component<Rigidbody>()->set_use_gravity(false);

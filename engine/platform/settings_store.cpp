@@ -222,13 +222,24 @@ void SettingsStore::open_database() {
         if (rc != SQLITE_OK) throw DamagedStore(sqlite3_errmsg(db_));  // a "prefs" table of another shape
     }
 
+    // A file without a page holds nothing to protect: its switch to WAL (a rollback-journalled
+    // write of the header) and the table are written without syncing, and one checkpoint at the
+    // store's own level then makes both durable before the first set. An existing file is switched
+    // (if it is not in WAL mode yet) at SQLite's default level, FULL.
+    const bool fresh = pragma_text(db_, "PRAGMA page_count") == "0";
+    if (fresh) exec(db_, "PRAGMA synchronous=OFF");
     std::string mode = pragma_text(db_, "PRAGMA journal_mode=WAL");
     if (mode != "wal")
         throw std::runtime_error(fmt::format("settings store: cannot use WAL mode (got \"{}\")", mode));
-    exec(db_, synchronous_pragma(durability_));
+    if (!fresh) exec(db_, synchronous_pragma(durability_));
     exec(db_,
          "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT "
          "ROWID");
+    if (fresh) {
+        exec(db_, synchronous_pragma(durability_));
+        std::string done = pragma_text(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+        if (done != "0") throw std::runtime_error("settings store: cannot write the new store to its file");
+    }
 
     rc = sqlite3_prepare_v3(db_,
                             "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "

@@ -135,6 +135,35 @@ TEST(SettingsStore, EachSetIsCommittedBeforeItReturns) {
     EXPECT_EQ(reader2.get_string("GameId"), "abc/");
 }
 
+// A new store is written without syncs and then checkpointed: its main file alone, copied while
+// the store is still open and before any set, already holds the table in WAL mode.
+TEST(SettingsStore, ANewStoreIsWholeInItsMainFileBeforeTheFirstSet) {
+    for (auto durability : {SettingsStore::Durability::Normal, SettingsStore::Durability::Full}) {
+        SCOPED_TRACE(durability == SettingsStore::Durability::Full ? "full" : "normal");
+        rs_test::TempDir dir, copy;
+        SettingsStore s(dir.path(), durability);
+        fs::copy_file(s.file(), copy / SettingsStore::kFileName);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((copy / SettingsStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        auto answer = [&](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            std::string out = "(error)";
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+            return out;
+        };
+        EXPECT_EQ(answer("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(answer("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'"), "1");
+        sqlite3_close(db);
+
+        s.set_int("Tank1", 1);
+        SettingsStore again(dir.path(), durability);
+        EXPECT_EQ(again.get_int("Tank1"), 1);
+    }
+}
+
 TEST(SettingsStore, ListIsOrderedByKeyWithTypes) {
     rs_test::TempDir dir;
     SettingsStore s(dir.path());

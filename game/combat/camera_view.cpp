@@ -30,17 +30,16 @@ ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world) {
 }
 
 ScreenPoint world_to_screen(const engine::Camera& camera, const engine::Transform::Pose& view, engine::Vec3 world) {
-    engine::Vec3 local = view.rotation.inverse() * (world - view.position);
-    const float w = static_cast<float>(engine::gui::screen_width());
-    const float h = static_cast<float>(engine::gui::screen_height());
-    const float half_height = std::tan(camera.field_of_view * 0.5f * engine::kDeg2Rad);
-    const float half_width = half_height * w / h;
-    ScreenPoint p;
-    p.depth = local.z;
-    if (std::fabs(local.z) < 1e-6f) return p;
-    p.x = (local.x / (local.z * half_width) + 1) * 0.5f * w;
-    p.y = (local.y / (local.z * half_height) + 1) * 0.5f * h;
-    return p;
+    return ScreenProjection(camera, view)(world);
+}
+
+ScreenProjection::ScreenProjection(const engine::Camera& camera, const engine::Transform::Pose& view)
+    : position_(view.position),
+      inverse_(view.rotation.inverse()),
+      width_(static_cast<float>(engine::gui::screen_width())),
+      height_(static_cast<float>(engine::gui::screen_height())),
+      half_height_(std::tan(camera.field_of_view * 0.5f * engine::kDeg2Rad)) {
+    half_width_ = half_height_ * width_ / height_;
 }
 
 }  // namespace game

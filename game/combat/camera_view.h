@@ -3,6 +3,8 @@
 // bottom left, as the immediate-mode pass's callers expect to flip it themselves).
 #pragma once
 
+#include <cmath>
+
 #include "engine/core/gameobject.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui.h"
@@ -23,5 +25,28 @@ struct ScreenPoint {
 ScreenPoint world_to_screen(const engine::Camera& camera, engine::Vec3 world);
 // The same, with the camera's world pose already worked out.
 ScreenPoint world_to_screen(const engine::Camera& camera, const engine::Transform::Pose& view, engine::Vec3 world);
+
+// world_to_screen for many points seen from one camera pose: the inverse rotation, the tangent of
+// half the field of view and the screen size are taken once. The answers are world_to_screen's,
+// bit for bit, while the camera's field of view and the screen size stay as they were.
+class ScreenProjection {
+public:
+    ScreenProjection(const engine::Camera& camera, const engine::Transform::Pose& view);
+    ScreenPoint operator()(engine::Vec3 world) const {
+        const engine::Vec3 local = inverse_ * (world - position_);
+        ScreenPoint p;
+        p.depth = local.z;
+        if (std::fabs(local.z) < 1e-6f) return p;
+        p.x = (local.x / (local.z * half_width_) + 1) * 0.5f * width_;
+        p.y = (local.y / (local.z * half_height_) + 1) * 0.5f * height_;
+        return p;
+    }
+
+private:
+    engine::Vec3 position_;
+    engine::Quat inverse_;
+    float width_, height_;
+    float half_width_, half_height_;  // of the view at distance 1
+};
 
 }  // namespace game

@@ -46,19 +46,22 @@ void MoverMissile::seek() {
         ++timetorock;
     } else if (!locked && !Target) {
         float nearest = kNoneNearer;
-        for (const std::string& tag : TargetTag)
-            for (engine::GameObject* object : engine::find_objects_with_tag(tag)) {
-                const engine::Vec3 to = object->transform().position() - transform().position();
-                const float d = to.magnitude();
-                if (engine::dot(to.normalized(), transform().forward()) >= TargetLockDirection &&
-                    d < static_cast<float>(DistanceLock)) {
-                    locked = true;
-                    if (d < nearest) {
-                        Target = object;
-                        nearest = d;
-                    }
+        const engine::Transform::Pose self = transform().world_pose();
+        const engine::Vec3 forward = self.rotation * engine::Vec3::forward();
+        tagged_.clear();
+        for (const std::string& tag : TargetTag) engine::find_objects_with_tag(tag, tagged_);
+        for (engine::GameObject* object : tagged_) {
+            const engine::Vec3 to = object->transform().position() - self.position;
+            const float d = to.magnitude();
+            if (d < static_cast<float>(DistanceLock) &&
+                engine::dot(to.normalized(), forward) >= TargetLockDirection) {
+                locked = true;
+                if (d < nearest) {
+                    Target = object;
+                    nearest = d;
                 }
             }
+        }
     }
     if (!Target) locked = false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/combat/WeaponBase.h"
 
@@ -31,6 +32,8 @@ public:
 
 private:
     void seek();
+
+    std::vector<engine::GameObject*> tagged_;  // scratch of seek, kept for its capacity
 };
 
 }  // namespace game

@@ -17,12 +17,27 @@ namespace game {
 
 namespace {
 constexpr float kNoneNearer = 2147483648.f;
+constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
 
 template <class T>
 const T& pick(const std::vector<T>& items) {
     return items.at(engine::random::range(0, static_cast<int32_t>(items.size())));
 }
 }  // namespace
+
+// What every marker of one pass shares: the camera's pose, its forward axis, its projection and
+// the screen height.
+struct WeaponLauncher::MarkerView {
+    explicit MarkerView(const engine::Camera& camera)
+        : pose(camera.transform().world_pose()),
+          forward(pose.rotation * engine::Vec3::forward()),
+          project(camera, pose),
+          screen_h(static_cast<float>(engine::gui::screen_height())) {}
+    engine::Transform::Pose pose;
+    engine::Vec3 forward;
+    ScreenProjection project;
+    float screen_h;
+};
 
 void WeaponLauncher::start() {
     if (!Owner) Owner = &transform().root().game_object();
@@ -49,13 +64,13 @@ void WeaponLauncher::on_gui() {
     const engine::Camera* camera = main_camera();
     if (!camera) return;
     const Sight from = sight();
-    const engine::Transform::Pose view = camera->transform().world_pose();
-    if (engine::GameObject* locked = target.get()) draw_marker(*camera, view, *locked, true, from);
+    const MarkerView view(*camera);
+    if (engine::GameObject* locked = target.get())
+        draw_marker(view, *locked, locked->transform().position(), true, from);
     // The locked target is drawn a second time here, as lockable.
-    for (engine::GameObject* object : tagged_this_frame()) {
-        const Aim a = aim_at(*object, from);
-        if (a.cosine >= AimDirection && a.distance < DistanceLock) draw_marker(*camera, view, *object, false, from);
-    }
+    const uint64_t launcher_at = transform().changed_at();
+    for (Tagged& t : tagged_this_frame())
+        if (aim(t, from, launcher_at).lockable) draw_marker(view, *t.object, t.at, false, from);
 }
 
 // Ammunition is checked before the interval, so with InfinityAmmo every shot leaves Ammo at 0 and
@@ -137,39 +152,78 @@ WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object, con
     return {engine::dot(to.normalized(), from.forward), to.magnitude()};
 }
 
+// With aim_at's sums, so that a kept answer and a new one agree to the bit; the cosine is worked
+// out only within range.
+const WeaponLauncher::Tagged& WeaponLauncher::aim(Tagged& t, const Sight& from, uint64_t launcher_at) const {
+    if (t.aimed && t.object->transform().changed_at() <= t.aimed_at && launcher_at <= t.aimed_at &&
+        t.range == DistanceLock && t.cone == AimDirection)
+        return t;
+    t.at = t.object->transform().position();
+    const engine::Vec3 to = t.at - from.position;
+    t.distance = to.magnitude();
+    t.lockable = t.distance < DistanceLock && engine::dot(to.normalized(), from.forward) >= AimDirection;
+    t.aimed = true;
+    t.aimed_at = engine::Transform::changes();
+    t.range = DistanceLock;
+    t.cone = AimDirection;
+    return t;
+}
+
 // The objects of every tag of TargetTag, in order. The scene is searched once a frame; the markers
 // pass of the same frame reuses that list, leaving out what was switched off or retagged since.
-const std::vector<engine::GameObject*>& WeaponLauncher::tagged_this_frame() {
+// An object found again keeps its aim; it is looked for a few places on from where the last one
+// found was, as the scene order seldom changes.
+std::vector<WeaponLauncher::Tagged>& WeaponLauncher::tagged_this_frame() {
     const uint64_t frame = engine::time::frame_count();
     if (frame != tagged_frame_ || tagged_.empty()) {
+        found_.clear();
+        for (const std::string& tag : TargetTag) engine::find_objects_with_tag(tag, found_);
+        previous_.swap(tagged_);
         tagged_.clear();
-        for (const std::string& tag : TargetTag) engine::find_objects_with_tag(tag, tagged_);
-        tagged_refs_.assign(tagged_.begin(), tagged_.end());
+        size_t next = 0;
+        for (engine::GameObject* object : found_) {
+            const engine::ObjectId id = object->id();
+            const size_t end = std::min(previous_.size(), next + kLookAhead);
+            size_t i = next;
+            while (i < end && previous_[i].ref.id() != id) ++i;
+            if (i < end) {
+                tagged_.push_back(previous_[i]);
+                tagged_.back().object = object;
+                next = i + 1;
+            } else {
+                Tagged& t = tagged_.emplace_back();
+                t.object = object;
+                t.ref = object;
+            }
+        }
         tagged_frame_ = frame;
         return tagged_;
     }
     size_t kept = 0;
-    for (size_t i = 0; i < tagged_.size(); ++i) {
-        engine::GameObject* object = tagged_refs_[i].get();
+    for (Tagged& t : tagged_) {
+        engine::GameObject* object = t.ref.get();
         if (!object || !object->active_in_hierarchy()) continue;
         if (std::find(TargetTag.begin(), TargetTag.end(), object->tag) == TargetTag.end()) continue;
-        tagged_[kept] = object;
-        tagged_refs_[kept++] = object;
+        // A copy onto itself would read back the stores just made (a store-forwarding stall).
+        if (&tagged_[kept] != &t) tagged_[kept] = t;
+        ++kept;
     }
     tagged_.resize(kept);
-    tagged_refs_.resize(kept);
     return tagged_;
 }
 
-// The nearest qualifying object, once TimeToLock has passed since the last unlock.
+// The nearest qualifying object, once TimeToLock has passed since the last unlock. The tag search
+// runs while the wait lasts too: the markers pass reuses its list.
 void WeaponLauncher::seek() {
+    std::vector<Tagged>& tagged = tagged_this_frame();
+    if (!past(static_cast<double>(timetolockcount) + TimeToLock)) return;
     float nearest = kNoneNearer;
-    const bool wait_over = past(static_cast<double>(timetolockcount) + TimeToLock);
     const Sight from = sight();
-    for (engine::GameObject* object : tagged_this_frame()) {
-        const Aim a = aim_at(*object, from);
-        if (a.cosine >= AimDirection && a.distance < nearest && a.distance < DistanceLock && wait_over) {
-            target = object;
+    const uint64_t launcher_at = transform().changed_at();
+    for (Tagged& t : tagged) {
+        const Tagged& a = aim(t, from, launcher_at);
+        if (a.lockable && a.distance < nearest) {
+            target = t.object;
             nearest = a.distance;
         }
     }
@@ -199,23 +253,23 @@ void WeaponLauncher::reload() {
     }
 }
 
-void WeaponLauncher::draw_marker(const engine::Camera& camera, const engine::Transform::Pose& view,
-                                 engine::GameObject& object, bool locked, const Sight& from) const {
-    const engine::Vec3 at = object.transform().position();
-    const engine::Vec3 from_camera = (at - view.position).normalized();
-    if (engine::dot(from_camera, view.rotation * engine::Vec3::forward()) <= 0.5f) return;
-    const ScreenPoint p = world_to_screen(camera, view, at);
-    const float screen_h = static_cast<float>(engine::gui::screen_height());
-    const float distance = engine::distance(at, from.position);
+void WeaponLauncher::draw_marker(const MarkerView& view, const engine::GameObject& object, engine::Vec3 at,
+                                 bool locked, const Sight& from) const {
+    const engine::Vec3 from_camera = (at - view.pose.position).normalized();
+    if (engine::dot(from_camera, view.forward) <= 0.5f) return;
+    const ScreenPoint p = view.project(at);
+    const float screen_h = view.screen_h;
     if (const auto& texture = locked ? TargetLockedTexture : TargetLockOnTexture) {
         const int half_w = texture->width / 2, half_h = texture->height / 2;
         engine::gui::draw_texture({p.x - static_cast<float>(half_w), screen_h - p.y - static_cast<float>(half_h),
                                    static_cast<float>(texture->width), static_cast<float>(texture->height)},
                                   texture);
     }
-    if (locked)
+    if (locked) {
+        const float distance = engine::distance(at, from.position);
         engine::gui::label({p.x + 40, screen_h - p.y, 200, 30},
                            object.name + " " + engine::to_text(std::floor(distance)) + "m.");
+    }
 }
 
 RS_REFLECT(WeaponLauncher) {

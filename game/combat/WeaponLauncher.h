@@ -66,22 +66,40 @@ private:
     void seek();
     void keep_or_lose_lock();
     void reload();
-    // The launcher's position and forward axis, and the camera's pose, each worked out once a pass.
+    // The launcher's position and forward axis, and the camera's view, each worked out once a pass.
     struct Sight {
         engine::Vec3 position, forward;
     };
+    struct MarkerView;
     Sight sight() const;
-    void draw_marker(const engine::Camera& camera, const engine::Transform::Pose& view, engine::GameObject& object,
-                     bool locked, const Sight& from) const;
+    // `at` is the object's position.
+    void draw_marker(const MarkerView& view, const engine::GameObject& object, engine::Vec3 at, bool locked,
+                     const Sight& from) const;
     // Cosine to the forward axis and distance of an object, from the launcher.
     struct Aim {
         float cosine, distance;
     };
     Aim aim_at(const engine::GameObject& object, const Sight& from) const;
-    const std::vector<engine::GameObject*>& tagged_this_frame();
 
-    std::vector<engine::GameObject*> tagged_;
-    std::vector<engine::Ref<engine::GameObject>> tagged_refs_;
+    // An object of a target tag, with what aiming at it found. That answer holds while neither the
+    // object nor the launcher has moved since (transform stamps) and the range and cone are the same.
+    struct Tagged {
+        engine::GameObject* object = nullptr;
+        engine::Ref<engine::GameObject> ref;
+        bool aimed = false;
+        uint64_t aimed_at = 0;  // Transform::changes() when it was aimed at
+        float range = 0, cone = 0;  // DistanceLock and AimDirection then
+        engine::Vec3 at;  // its position
+        float distance = 0;
+        bool lockable = false;  // within range and cone
+    };
+    std::vector<Tagged>& tagged_this_frame();
+    // Brings t's aim up to date; `launcher_at` is the launcher's transform stamp.
+    const Tagged& aim(Tagged& t, const Sight& from, uint64_t launcher_at) const;
+
+    std::vector<Tagged> tagged_;
+    std::vector<Tagged> previous_;        // last frame's list, while the new one is made
+    std::vector<engine::GameObject*> found_;  // scratch of the tag search
     uint64_t tagged_frame_ = ~uint64_t{0};
 };
 

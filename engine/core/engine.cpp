@@ -555,9 +555,28 @@ void Engine::destroy_now(GameObject& go) {
 }
 
 void Engine::delete_tree(GameObject* go) {
+    // Behaviours that never started may still wait for their start; they leave that list in one
+    // pass for the whole tree (a pass per behaviour made unloading a scene that never ran a frame
+    // quadratic in its size).
+    std::vector<Component*> unstarted;
+    auto collect = [&](auto& self, GameObject& g) -> void {
+        for (auto& c : g.components_)
+            if (!c->started_) unstarted.push_back(c.get());
+        for (Transform* t : g.transform().children_) self(self, t->game_object());
+    };
+    collect(collect, *go);
+    if (!unstarted.empty() && !pending_start_.empty()) {
+        std::sort(unstarted.begin(), unstarted.end());
+        for (Component*& p : pending_start_)
+            if (p && std::binary_search(unstarted.begin(), unstarted.end(), p)) p = nullptr;
+    }
+    delete_subtree(go);
+}
+
+void Engine::delete_subtree(GameObject* go) {
     for (Transform* t : go->transform().children_) {
         t->parent_ = nullptr;
-        delete_tree(&t->game_object());
+        delete_subtree(&t->game_object());
     }
     go->transform_->children_.clear();
     for (auto& c : go->components_) {
@@ -567,7 +586,6 @@ void Engine::delete_tree(GameObject* go) {
             b.items[c->slots_[l]] = nullptr;
             b.has_holes = true;
         }
-        std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<Component*>(nullptr));
     }
     // Components go before their object, in reverse order of adding.
     while (!go->components_.empty()) go->components_.pop_back();
@@ -586,7 +604,7 @@ void Engine::destroy_component_now(Component& c) {
         b.items[c.slots_[l]] = nullptr;
         b.has_holes = true;
     }
-    std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
+    if (!c.started_) std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
     auto& comps = go.components_;
     comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }), comps.end());
 }

@@ -184,6 +184,7 @@ private:
     void destroy_now(GameObject& go);
     void destroy_component_now(Component& c);
     void delete_tree(GameObject* go);
+    void delete_subtree(GameObject* go);
     void unload_scene();
     void load_scene_file(const std::string& name, int index);
     void resume(uint64_t id);

@@ -383,6 +383,10 @@ private:
             return;
         }
         if (auto inc = o.find("include"); inc != o.end()) {
+            if (!inc->is_string()) {
+                problem(file, parent_path, "include: wrong type: expected a file name");
+                return;
+            }
             std::vector<Node> tmp_roots;
             read_file(inc->get<std::string>(), tmp_roots, templates, depth + 1);
             for (auto& n : tmp_roots) {
@@ -394,10 +398,28 @@ private:
         Node n;
         n.spec = &o;
         n.file = file;
-        n.name = o.value("name", "");
+        // Wrong types are problems like any other, found before anything is built: a type error
+        // thrown while building would leave the objects built so far behind.
+        const auto name = o.find("name");
+        if (name != o.end() && !name->is_string()) {
+            problem(file, parent_path, "name: wrong type: expected a string");
+            return;
+        }
+        n.name = name == o.end() ? "" : name->get<std::string>();
         n.path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
         if (n.name.empty()) problem(file, n.path, "an object needs a name");
-        for (auto& c : member(o, "components")) n.classes.push_back(c.value("type", ""));
+        for (const char* key : {"components", "children"})
+            if (const auto list = o.find(key); list != o.end() && !list->is_array()) {
+                problem(file, n.path, std::string(key) + ": wrong type: expected an array");
+                return;
+            }
+        for (auto& c : member(o, "components")) {
+            if (!c.is_object() || (c.contains("type") && !c["type"].is_string())) {
+                problem(file, n.path, "components: wrong type: each entry must be {\"type\": \"Class\", ...}");
+                return;
+            }
+            n.classes.push_back(c.value("type", ""));
+        }
         for (auto& c : member(o, "children")) read_node(file, c, n.path, n.children, templates, depth);
         out.push_back(std::move(n));
     }
@@ -455,6 +477,8 @@ void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
             !(*v)[2].is_number())
             problems.push_back(where("", kPatchKeys[k]) + "wrong type: expected [x, y, z]");
     }
+    if (const json* v = n.key(kTag); v && !v->is_string())
+        problems.push_back(where("", "tag") + "wrong type: expected a string");
     if (const json* v = n.key(kActive); v && !v->is_boolean())
         problems.push_back(where("", "active") + "wrong type: expected true or false");
     if (const json* v = n.key(kLayer);

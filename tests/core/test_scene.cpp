@@ -103,6 +103,12 @@ TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
         {"bad_path", "bad_path.json: b: Button: on_click: unresolved path \"a/missing\""},
         {"missing", "missing.json: cannot be read"},
         {"bad_check", "bad_check.json: a: Checked: count: 1 is odd"},
+        // Wrong types in the object entries themselves, found before anything is built.
+        {"bad_tag", "bad_tag.json: a: tag: wrong type: expected a string"},
+        {"bad_name", "bad_name.json: name: wrong type: expected a string"},
+        {"bad_component_entry", "bad_component_entry.json: a: components: wrong type: each entry must be"},
+        {"bad_include", "bad_include.json: include: wrong type: expected a file name"},
+        {"bad_children", "bad_children.json: a: children: wrong type: expected an array"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);

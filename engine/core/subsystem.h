@@ -22,6 +22,8 @@ struct EngineConfig {
     uint64_t seed = 1;
     // Scenario runs are deterministic: simulated services act only when told to.
     bool deterministic = true;
+    // The data folder is deleted when the run ends: what is stored there need not survive a crash.
+    bool throwaway_data = false;
 };
 
 class Subsystem {

@@ -48,7 +48,7 @@ class PlatformServices final : public Subsystem {
         : config_(c),
           data_(c.data_dir),
           app_({c.package_id, c.platform, c.assets_dir, data_.path()}),
-          prefs_(data_.path()),
+          prefs_(data_.path(), c.throwaway_data ? SettingsStore::Durability::Off : SettingsStore::Durability::Normal),
           assets_(c.assets_dir),
           urls_(assets_, [](std::function<void()> fn, double delay) { post_to_main(std::move(fn), delay); }),
           plugins_([this] { return app_.is_android(); }),

@@ -73,7 +73,12 @@ std::string pragma_text(sqlite3* db, const char* sql) {
 }
 
 const char* synchronous_pragma(SettingsStore::Durability d) {
-    return d == SettingsStore::Durability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    switch (d) {
+        case SettingsStore::Durability::Full: return "PRAGMA synchronous=FULL";
+        case SettingsStore::Durability::Off: return "PRAGMA synchronous=OFF";
+        case SettingsStore::Durability::Normal: break;
+    }
+    return "PRAGMA synchronous=NORMAL";
 }
 
 void ensure_writable_folder(const fs::path& dir) {

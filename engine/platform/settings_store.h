@@ -42,8 +42,9 @@ struct PrefEntry {
 class SettingsStore {
   public:
     // Normal survives a killed process (WAL, synchronous NORMAL); Full also survives a power cut
-    // at the cost of one fsync per set.
-    enum class Durability { Normal, Full };
+    // at the cost of one fsync per set. Off never syncs: for a data folder that is deleted when
+    // the run ends (scenario runs, tests), where a sync protects nothing and costs a disk wait.
+    enum class Durability { Normal, Full, Off };
 
     static constexpr const char* kFileName = "prefs.sqlite";
 

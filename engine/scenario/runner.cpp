@@ -47,6 +47,7 @@ engine::Engine& Runner::eng() {
             if (!::mkdtemp(tmpl.data())) throw Failure("cannot make a fresh data folder");
             owned_data_dir_ = tmpl;
             config_.data_dir = tmpl;
+            config_.throwaway_data = true;
         } else {
             fs::create_directories(config_.data_dir);
         }

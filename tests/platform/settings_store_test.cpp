@@ -138,8 +138,11 @@ TEST(SettingsStore, EachSetIsCommittedBeforeItReturns) {
 // A new store is written without syncs and then checkpointed: its main file alone, copied while
 // the store is still open and before any set, already holds the table in WAL mode.
 TEST(SettingsStore, ANewStoreIsWholeInItsMainFileBeforeTheFirstSet) {
-    for (auto durability : {SettingsStore::Durability::Normal, SettingsStore::Durability::Full}) {
-        SCOPED_TRACE(durability == SettingsStore::Durability::Full ? "full" : "normal");
+    for (auto durability :
+         {SettingsStore::Durability::Normal, SettingsStore::Durability::Full, SettingsStore::Durability::Off}) {
+        SCOPED_TRACE(durability == SettingsStore::Durability::Full  ? "full"
+                     : durability == SettingsStore::Durability::Off ? "off"
+                                                                    : "normal");
         rs_test::TempDir dir, copy;
         SettingsStore s(dir.path(), durability);
         fs::copy_file(s.file(), copy / SettingsStore::kFileName);

@@ -305,8 +305,9 @@ public:
         // Patches add components and children to objects that another file made.
         // By index: a file that a patch's children include brings its own patches, applied in turn.
         for (size_t i = 0; i < patches_.size(); ++i) {
-            const std::string pfile = patches_[i].first;
-            const json& patch = *patches_[i].second;
+            const std::string pfile = patches_[i].file;
+            const json& patch = *patches_[i].spec;
+            const int depth = patches_[i].depth;
             std::string path = patch.value("path", "");
             auto target_node = [&] {
                 Node* t = find(d.roots, path);
@@ -322,7 +323,7 @@ public:
             // children are read aside and the target found again.
             const std::string target_path = target->path;
             std::vector<Node> added;
-            for (auto& c : member(patch, "children")) read_node(pfile, c, target_path, added, d.templates, 0);
+            for (auto& c : member(patch, "children")) read_node(pfile, c, target_path, added, d.templates, depth);
             if (!added.empty()) {
                 target = target_node();
                 for (auto& n : added) target->children.push_back(std::move(n));
@@ -365,7 +366,27 @@ private:
         }
         for (auto& o : member(j, "objects")) read_node(file, o, "", roots, templates, depth);
         for (auto& o : member(j, "templates")) read_node(file, o, "", templates, templates, depth);
-        for (auto& p : member(j, "patches")) patches_.emplace_back(file, &p);
+        for (auto& p : member(j, "patches")) {
+            if (!p.is_object() || (p.contains("path") && !p["path"].is_string())) {
+                problem(file, "", "patches: wrong type: each entry must be {\"path\": \"a/b\", ...}");
+                continue;
+            }
+            bool lists = true;
+            for (const char* key : {"components", "children"})
+                if (const auto list = p.find(key); list != p.end() && !list->is_array()) {
+                    problem(file, p.value("path", ""), std::string(key) + ": wrong type: expected an array");
+                    lists = false;
+                }
+            if (lists)
+                for (auto& c : member(p, "components"))
+                    if (!c.is_object() || (c.contains("type") && !c["type"].is_string())) {
+                        problem(file, p.value("path", ""),
+                                "components: wrong type: each entry must be {\"type\": \"Class\", ...}");
+                        lists = false;
+                        break;
+                    }
+            if (lists) patches_.push_back({file, &p, depth});
+        }
     }
 
     static Node* find(std::vector<Node>& level, std::string_view path) {
@@ -431,7 +452,12 @@ private:
 
     std::string dir_;
     std::vector<std::string>& problems_;
-    std::vector<std::pair<std::string, const json*>> patches_;
+    struct Patch {
+        std::string file;
+        const json* spec;
+        int depth;  // of the file it came from: what its children include nests below that
+    };
+    std::vector<Patch> patches_;
     std::vector<Tree> trees_;
 };
 

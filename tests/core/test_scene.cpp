@@ -109,6 +109,10 @@ TEST(SceneLoad, ErrorsNameFileObjectComponentAndField) {
         {"bad_component_entry", "bad_component_entry.json: a: components: wrong type: each entry must be"},
         {"bad_include", "bad_include.json: include: wrong type: expected a file name"},
         {"bad_children", "bad_children.json: a: children: wrong type: expected an array"},
+        {"bad_patch", "bad_patch.json: patches: wrong type: each entry must be"},
+        {"bad_patch_list", "bad_patch_list.json: a: components: wrong type: expected an array"},
+        // A patch whose children include its own file ends like any other include cycle.
+        {"bad_patch_loop", "bad_patch_loop.json: includes nest too deeply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);

@@ -41,6 +41,7 @@ struct Time {
     uint64_t frame = 0;
     double fixed_accumulator = 0;
     static constexpr float kFixedDelta = 0.02f;
+    static constexpr float kMaxTimeScale = 100;
 };
 
 class Engine {

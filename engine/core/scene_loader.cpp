@@ -901,7 +901,14 @@ float now() { return static_cast<float>(engine().time().time); }
 float delta() { return engine().time().delta; }
 float real_time() { return static_cast<float>(engine().time().real_time); }
 float time_scale() { return engine().time().time_scale; }
-void set_time_scale(float s) { engine().time().time_scale = std::max(0.f, s); }
+void set_time_scale(float s) {
+    if (std::isnan(s) || s > Time::kMaxTimeScale) {
+        const float used = std::isnan(s) ? 0.f : Time::kMaxTimeScale;
+        log::errorf("time scale {} is out of range 0..100; {} is used", s, used);
+        s = used;
+    }
+    engine().time().time_scale = std::max(0.f, s);
+}
 uint64_t frame_count() { return engine().time().frame; }
 }  // namespace time
 

@@ -83,7 +83,11 @@ void exec_mark(Runner& r, const Command&) { r.mark(); }
 void exec_allow(Runner& r, const Command&) { r.allow_errors(); }
 
 void exec_timescale(Runner& r, const Command& c) {
-    r.eng().time().time_scale = std::max(0.f, num(r.word(c, 0)));
+    const float v = num(r.word(c, 0));
+    // Above 100 a frame would hold more fixed steps than a run could ever get through.
+    if (std::isnan(v) || v > engine::Time::kMaxTimeScale)
+        throw Failure("timescale " + c.args[0] + ": expected a time scale from 0 to 100");
+    r.eng().time().time_scale = std::max(0.f, v);
 }
 
 void exec_preset(Runner& r, const Command& c) {

@@ -256,3 +256,22 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
     EXPECT_NE(&copy.transform().child(0)->game_object(), &child);
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
+
+// The time scale code may set runs from 0 to 100: beyond, one frame would hold more fixed steps
+// than a run could get through. An out-of-range value is an error line and the nearest bound.
+TEST_F(EngineTest, TimeScaleStaysBetween0And100) {
+    struct Case {
+        float set, used;
+        bool error;
+    } cases[] = {{0.5f, 0.5f, false}, {-3, 0, false}, {100, 100, false}, {1e38f, 100, true}, {NAN, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        const size_t from = journal().since(0).size();
+        time::set_time_scale(c.set);
+        EXPECT_EQ(e.time().time_scale, c.used);
+        size_t errors = 0;
+        for (auto& j : journal().since(from)) errors += j.kind == JournalKind::Error;
+        EXPECT_EQ(errors, c.error ? 1u : 0u);
+        frames(1);  // a frame at the clamped scale ends
+    }
+}

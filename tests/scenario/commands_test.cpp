@@ -34,6 +34,9 @@ TEST(ScenarioCommands, TimeMovesByFramesAndWaits) {
          "load Runner\ntimescale 0\nwait-game 1", 3, "game time stood still for 60 s of real time"},
         {"timescale check", "load Runner\ntimescale 2\nexpect timescale > 1.5\nexpect timescale < 1", 4,
          "time scale: expected < 1, found 2"},
+        // Beyond 100 a frame would hold more fixed steps than any run gets through.
+        {"timescale out of range", "load Runner\ntimescale 100\nframes 1\ntimescale 1e38", 4,
+         "timescale 1e38: expected a time scale from 0 to 100"},
     };
     for (const Case& c : cases) scenario_test::check(c);
 }

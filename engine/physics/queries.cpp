@@ -1,7 +1,6 @@
 // Sphere overlap, ray cast and the character controller's sweeps.
 #include <algorithm>
 
-
 #include "engine/physics/world.h"
 
 namespace engine::physics::detail {
@@ -134,6 +133,7 @@ bool ray_capsule(const btVector3& o, const btVector3& d, int k, float r, float h
 struct RayCast : btBroadphaseRayCallback {
     const World& w;
     btVector3 from, dir;
+    btVector3 low, high;  // the segment's box
     uint32_t mask;
     bool triggers;
     ObjectId skip_group;
@@ -142,7 +142,10 @@ struct RayCast : btBroadphaseRayCallback {
     ColliderRec* hit = nullptr;
 
     RayCast(const World& world, const btVector3& f, const btVector3& d, float length, uint32_t m, bool t, ObjectId skip)
-        : w(world), from(f), dir(d), mask(m), triggers(t), skip_group(skip), best(length) {
+        : w(world), from(f), dir(d), low(f), high(f), mask(m), triggers(t), skip_group(skip), best(length) {
+        const btVector3 to = f + d * length;
+        low.setMin(to);
+        high.setMax(to);
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1.f / d[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
@@ -256,12 +259,11 @@ bool boxes_overlap(const btVector3& amin, const btVector3& amax, const btVector3
 }
 
 // Whether the ray's segment crosses a box: the segment's box first, then the slab test.
-bool ray_crosses(const btBroadphaseRayCallback& ray, const btVector3& from, const btVector3& low,
-                 const btVector3& high, const btVector3& mn, const btVector3& mx) {
-    if (!boxes_overlap(mn, mx, low, high)) return false;
+bool ray_crosses(const RayCast& ray, const btVector3& mn, const btVector3& mx) {
+    if (!boxes_overlap(mn, mx, ray.low, ray.high)) return false;
     const btVector3 bounds[2] = {mn, mx};
     btScalar tmin;
-    return btRayAabb2(from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max);
+    return btRayAabb2(ray.from, ray.m_rayDirectionInverse, ray.m_signs, bounds, tmin, 0, ray.m_lambda_max);
 }
 
 std::optional<RaycastHit> hit_of(const RayCast& cast, Vec3 origin, Vec3 d) {
@@ -299,14 +301,10 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     if (d == Vec3::zero() || !(max_distance > 0)) return std::nullopt;
     float length = std::min(max_distance, 1e5f);
     if (sync_first) sync();
-    const btVector3 from = bt(origin), to = bt(origin + d * length);
-    RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
-    btVector3 low = from, high = from;
-    low.setMin(to);
-    high.setMax(to);
+    RayCast cast(*this, bt(origin), bt(d), length, mask, triggers, skip_group);
     for (const btDbvt& tree : static_cast<btDbvtBroadphase&>(*broadphase_).m_sets)
         walk_tree(
-            tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, from, low, high, mn, mx); },
+            tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, mn, mx); },
             [&](const btBroadphaseProxy* p) { cast.process(p); });
     return hit_of(cast, origin, d);
 }
@@ -327,13 +325,9 @@ std::optional<RaycastHit> World::raycast_among(const std::vector<const btBroadph
                                                ObjectId skip_group) const {
     const Vec3 d = direction.normalized();
     if (d == Vec3::zero() || !(length > 0)) return std::nullopt;
-    const btVector3 from = bt(origin), to = bt(origin + d * length);
-    RayCast cast(*this, from, bt(d), length, mask, triggers, skip_group);
-    btVector3 low = from, high = from;
-    low.setMin(to);
-    high.setMax(to);
+    RayCast cast(*this, bt(origin), bt(d), length, mask, triggers, skip_group);
     for (const btBroadphaseProxy* p : candidates)
-        if (ray_crosses(cast, from, low, high, p->m_aabbMin, p->m_aabbMax)) cast.process(p);
+        if (ray_crosses(cast, p->m_aabbMin, p->m_aabbMax)) cast.process(p);
     return hit_of(cast, origin, d);
 }
 

@@ -564,9 +564,10 @@ void World::purge_contacts(uint32_t seq) {
 
 // Transforms in, poses out -----------------------------------------------------------------------------
 
-// Only what changed since the last sync is pushed: a record whose transforms (and their parents)
-// have not changed since it was last compared keeps its pose, and only its collider's fields,
-// layer and trigger flag are looked at again.
+// Only what changed since the last sync is pushed. While no watched field (shape fields, trigger
+// flags, layers) has been written, only the records whose transforms told us they moved are
+// looked at; after such a write every record is, and one whose transforms (and their parents)
+// have not changed keeps its pose and has only its fields, layer and trigger flag compared.
 void World::sync() {
     flush();
     if (WatchedFields::writes() != synced_writes_) {

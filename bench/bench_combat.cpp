@@ -1,7 +1,8 @@
 // Combat costs. A frame of "The City 1" at level index 9 with its 40 traffic cars, ten projectiles
 // in flight and a wreck in the air: the game's logic alone (no fixed step in the frame), the same
 // frame with one physics step, and that physics step alone. And the demo mission played through
-// the scenario runner, reported as how many times faster than real time it runs.
+// the scenario runner, as `roboshift run` and as `roboshift demo` play it, reported as how many
+// times faster than real time it runs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,24 +91,24 @@ void BM_City1PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_City1PhysicsStep);
 
-// The narrator's last line carries the run's real time as the engine counts it: the length of the
-// mission as a player would live it.
-struct LastLine : scenario::Narrator {
-    double seconds = 0;
-    void line(double real_time, const std::string&) override { seconds = real_time; }
+// The demo mission as `roboshift run scenarios/demo.scn` plays it (no narrator), and as
+// `roboshift demo` does (a narrator, so the runner also follows the journal and the watched
+// objects each frame). Times real time: the run's real time as the engine counts it, the length
+// of the mission as a player would live it, over the time the run took.
+struct Silent : scenario::Narrator {
+    void line(double, const std::string&) override {}
 };
 
-void BM_DemoMission(benchmark::State& state) {
+void demo(benchmark::State& state, scenario::Narrator* narrator) {
     scenario::Options o;
     o.scenes_dir = std::string(RS_SOURCE_DIR) + "/scenes";
     o.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
     double played = 0, took = 0;
     for (auto _ : state) {
-        LastLine narrator;
         auto started = std::chrono::steady_clock::now();
-        scenario::Outcome r = scenario::run_file(std::string(RS_SOURCE_DIR) + "/scenarios/demo.scn", o, &narrator);
+        scenario::Outcome r = scenario::run_file(std::string(RS_SOURCE_DIR) + "/scenarios/demo.scn", o, narrator);
         took += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        played += narrator.seconds;
+        played += r.played;
         if (!r.passed) {
             state.SkipWithError(("the demo failed: " + r.message).c_str());
             return;
@@ -116,6 +117,14 @@ void BM_DemoMission(benchmark::State& state) {
     state.counters["mission_seconds"] = played / static_cast<double>(state.iterations());
     state.counters["times_real_time"] = played / took;
 }
+
+void BM_DemoMission(benchmark::State& state) { demo(state, nullptr); }
 BENCHMARK(BM_DemoMission)->Unit(benchmark::kMillisecond);
+
+void BM_DemoMissionNarrated(benchmark::State& state) {
+    Silent narrator;
+    demo(state, &narrator);
+}
+BENCHMARK(BM_DemoMissionNarrated)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -328,6 +328,7 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
             o.line = r.line();
             o.message = e.what();
         }
+        o.played = r.played();
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
             // Each line names its scenario, so traces of a suite can be told apart.

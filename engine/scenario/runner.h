@@ -26,6 +26,8 @@ public:
     // Runs the commands; throws Failure (with line()) for the first one that does not hold.
     void run(const std::vector<Command>& commands);
     int line() const { return line_; }
+    // Real time as the engine has counted it so far: how long the run would last live.
+    double played() const { return engine_ ? engine_->time().real_time : 0.0; }
     std::string take_trace();
 
     // The engine, made on first use from the configuration so far.

@@ -32,6 +32,7 @@ struct Outcome {
     std::string message;
     std::string trace;   // JSON lines, when Options::trace
     double seconds = 0;  // time the run took (report only)
+    double played = 0;   // real time the engine counted: how long the run would last live
 };
 
 // Receives what the demo tells a person. Lines come with the real time of the run.

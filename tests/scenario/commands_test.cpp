@@ -322,3 +322,10 @@ expect event Probe Probe.count "a"
     };
     for (const auto& c : cases) scenario_test::check(c);
 }
+
+// The outcome says how long the run would have lasted live: the real time the engine counted.
+TEST(ScenarioCommands, TheOutcomeCarriesTheRealTimePlayed) {
+    const scenario::Outcome o = scenario_test::run("fps 30\nload Runner\nwait 2\ntimescale 0\nwait 1");
+    ASSERT_TRUE(o.passed) << o.message;
+    EXPECT_NEAR(o.played, 91.0 / 30, 1e-9);  // the load's frame, then 60 and 30 frames
+}

@@ -558,6 +558,14 @@ class SceneLoader {
 public:
     SceneLoader(Engine& e, const std::string& dir) : e_(e), dir_(dir) {}
 
+    // Deletes what build() put into a scene that was never made the engine's (a check's scene).
+    void discard(Scene& scene) {
+        for (GameObject* go : scene.roots) e_.delete_tree(go);
+        for (GameObject* go : scene.templates) e_.delete_tree(go);
+        scene.roots.clear();
+        scene.templates.clear();
+    }
+
     // Reads and checks; throws SceneLoadError with every problem found.
     Desc read_and_check(const std::string& file) {
         std::vector<std::string> problems;
@@ -696,6 +704,7 @@ std::vector<std::string> check_scenes(const std::string& scenes_dir) {
             Desc d = loader.read_and_check(name + ".json");
             Scene s;
             loader.build(d, s);
+            loader.discard(s);
         } catch (const SceneLoadError& err) {
             problems.insert(problems.end(), err.problems.begin(), err.problems.end());
         } catch (const std::exception& err) {

@@ -106,13 +106,15 @@ TEST_F(FollowTest, CameraPointOperationsSetTargetDistanceAndHeight) {
     follow.playercam1 = &p1.transform();
     follow.truck_camrotation = &truck.transform();
     struct Row {
-        void (game::SmoothFollow::*op)();
+        void (*op)(game::SmoothFollow&);
         engine::GameObject* target;
         float distance, height;
     };
-    for (const Row& r : {Row{&game::SmoothFollow::player_cams, &p0, 9, 3}, Row{&game::SmoothFollow::player_cams1, &p1, 9, 3},
-                         Row{&game::SmoothFollow::Truck_Cam_rotation, &truck, 13, 3}}) {
-        (follow.*r.op)();
+    const Row rows[] = {{[](game::SmoothFollow& f) { f.player_cams(); }, &p0, 9, 3},
+                        {[](game::SmoothFollow& f) { f.player_cams1(); }, &p1, 9, 3},
+                        {[](game::SmoothFollow& f) { f.Truck_Cam_rotation(); }, &truck, 13, 3}};
+    for (const Row& r : rows) {
+        r.op(follow);
         EXPECT_EQ(follow.target.get(), &r.target->transform());
         EXPECT_EQ(follow.distance, r.distance);
         EXPECT_EQ(follow.height, r.height);

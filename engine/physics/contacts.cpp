@@ -202,8 +202,8 @@ void World::gather_particles(float dt) {
             float length = path.magnitude();
             if (length < 1e-6f) continue;
             Vec3 dir = path / length;
-            // A ray starting on a surface misses it: each stretch but the first starts a little
-            // behind where the last one ended.
+            // Each stretch but the first starts a little behind where the last one ended, so a
+            // surface where one ends is not lost between the two to rounding.
             if (s0 > emitted) {
                 from -= dir * kParticleOverlap;
                 length += kParticleOverlap;

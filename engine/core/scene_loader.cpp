@@ -371,22 +371,26 @@ private:
                 problem(file, "", "patches: wrong type: each entry must be {\"path\": \"a/b\", ...}");
                 continue;
             }
-            bool lists = true;
-            for (const char* key : {"components", "children"})
-                if (const auto list = p.find(key); list != p.end() && !list->is_array()) {
-                    problem(file, p.value("path", ""), std::string(key) + ": wrong type: expected an array");
-                    lists = false;
-                }
-            if (lists)
-                for (auto& c : member(p, "components"))
-                    if (!c.is_object() || (c.contains("type") && !c["type"].is_string())) {
-                        problem(file, p.value("path", ""),
-                                "components: wrong type: each entry must be {\"type\": \"Class\", ...}");
-                        lists = false;
-                        break;
-                    }
-            if (lists) patches_.push_back({file, &p, depth});
+            if (lists_well_typed(file, p.value("path", ""), p)) patches_.push_back({file, &p, depth});
         }
+    }
+
+    // The "components" and "children" of an object entry or a patch: arrays, each component entry
+    // {"type": "Class", ...}. Says what is wrong and answers false otherwise.
+    bool lists_well_typed(const std::string& file, const std::string& where, const json& o) {
+        bool ok = true;
+        for (const char* key : {"components", "children"})
+            if (const auto list = o.find(key); list != o.end() && !list->is_array()) {
+                problem(file, where, std::string(key) + ": wrong type: expected an array");
+                ok = false;
+            }
+        if (!ok) return false;
+        for (auto& c : member(o, "components"))
+            if (!c.is_object() || (c.contains("type") && !c["type"].is_string())) {
+                problem(file, where, "components: wrong type: each entry must be {\"type\": \"Class\", ...}");
+                return false;
+            }
+        return true;
     }
 
     static Node* find(std::vector<Node>& level, std::string_view path) {
@@ -429,18 +433,8 @@ private:
         n.name = name == o.end() ? "" : name->get<std::string>();
         n.path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
         if (n.name.empty()) problem(file, n.path, "an object needs a name");
-        for (const char* key : {"components", "children"})
-            if (const auto list = o.find(key); list != o.end() && !list->is_array()) {
-                problem(file, n.path, std::string(key) + ": wrong type: expected an array");
-                return;
-            }
-        for (auto& c : member(o, "components")) {
-            if (!c.is_object() || (c.contains("type") && !c["type"].is_string())) {
-                problem(file, n.path, "components: wrong type: each entry must be {\"type\": \"Class\", ...}");
-                return;
-            }
-            n.classes.push_back(c.value("type", ""));
-        }
+        if (!lists_well_typed(file, n.path, o)) return;
+        for (auto& c : member(o, "components")) n.classes.push_back(c.value("type", ""));
         for (auto& c : member(o, "children")) read_node(file, c, n.path, n.children, templates, depth);
         out.push_back(std::move(n));
     }

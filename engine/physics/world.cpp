@@ -570,11 +570,16 @@ void World::purge_contacts(uint32_t seq) {
 // have not changed keeps its pose and has only its fields, layer and trigger flag compared.
 void World::sync() {
     flush();
+    auto push_if_changed = [&](auto& rec) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(rec)>, BodyRec>) {
+            if (!body_unchanged(rec)) push_body(rec);
+        } else if (rec.placed && !rec.member && !own_unchanged(rec)) {
+            push_own(rec);
+        }
+    };
     if (WatchedFields::writes() != synced_writes_) {
-        for (auto& b : bodies_)
-            if (!body_unchanged(*b)) push_body(*b);
-        for (auto& r : colliders_)
-            if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
+        for (auto& b : bodies_) push_if_changed(*b);
+        for (auto& r : colliders_) push_if_changed(*r);
         synced_writes_ = WatchedFields::writes();
     } else if (!moved_colliders_.empty() || !moved_bodies_.empty()) {
         // A moved member moves its body's shape. In the order of a whole pass, so that Bullet
@@ -584,10 +589,8 @@ void World::sync() {
         auto by_index = [](const auto* a, const auto* b) { return a->index < b->index; };
         std::sort(moved_bodies_.begin(), moved_bodies_.end(), by_index);
         std::sort(moved_colliders_.begin(), moved_colliders_.end(), by_index);
-        for (BodyRec* b : moved_bodies_)
-            if (!body_unchanged(*b)) push_body(*b);
-        for (ColliderRec* r : moved_colliders_)
-            if (r->placed && !r->member && !own_unchanged(*r)) push_own(*r);
+        for (BodyRec* b : moved_bodies_) push_if_changed(*b);
+        for (ColliderRec* r : moved_colliders_) push_if_changed(*r);
     }
     for (ColliderRec* r : moved_colliders_) r->queued = false;
     for (BodyRec* b : moved_bodies_) b->queued = false;

@@ -87,7 +87,8 @@ void exec_timescale(Runner& r, const Command& c) {
     // Above 100 a frame would hold more fixed steps than a run could ever get through.
     if (std::isnan(v) || v > engine::Time::kMaxTimeScale)
         throw Failure("timescale " + c.args[0] + ": expected a time scale from 0 to 100");
-    r.eng().time().time_scale = std::max(0.f, v);
+    r.eng();  // made on first use; the time scale is that engine's
+    engine::time::set_time_scale(v);
 }
 
 void exec_preset(Runner& r, const Command& c) {

@@ -266,7 +266,7 @@ TEST_F(EngineTest, TimeScaleStaysBetween0And100) {
     } cases[] = {{0.5f, 0.5f, false}, {-3, 0, false}, {100, 100, false}, {1e38f, 100, true}, {NAN, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
-        const size_t from = journal().since(0).size();
+        const size_t from = journal().size();
         time::set_time_scale(c.set);
         EXPECT_EQ(e.time().time_scale, c.used);
         size_t errors = 0;

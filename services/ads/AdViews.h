@@ -10,19 +10,19 @@
 namespace game {
 
 class ZelvaneIconAd : public engine::Behaviour {
-public:
+  public:
     void on_enable() override;
     void on_disable() override;
 };
 
 class ZelvaneNativeAd : public engine::Behaviour {
-public:
+  public:
     void on_enable() override;
     void on_disable() override;
 };
 
 class MoreAppsAdIcon : public engine::Behaviour {
-public:
+  public:
     int32_t sceneIndex = 0;  // passed to the facade as it is, whatever scene is active
 
     void on_enable() override;

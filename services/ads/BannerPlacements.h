@@ -12,25 +12,25 @@ namespace game {
 enum class BannerPostion : int32_t { TopLeft = 0, TopRight = 1 };
 
 class ShowSmartBanner : public engine::Behaviour {
-public:
+  public:
     void on_enable() override;
 };
 
 class SelectionSceneAds : public engine::Behaviour {
-public:
+  public:
     void on_enable() override;
 };
 
 // The first time in a run only the smart banner; every later time an interstitial first.
 class BackToMainMenuAd : public engine::Behaviour {
-public:
+  public:
     static inline bool isBack = false;  // never reset during a run
 
     void on_enable() override;
 };
 
 class LoadingAd : public engine::Behaviour {
-public:
+  public:
     BannerPostion BigBannerPostion = BannerPostion::TopLeft;
 
     void on_enable() override;
@@ -40,7 +40,7 @@ public:
 // Opening the panel trades the screen's banner and icon ad for its big banner (unless a native ad
 // is on screen) and an interstitial; closing it brings the smart banner and the icon back.
 class PanelAds : public engine::Behaviour {
-public:
+  public:
     BannerPostion BigBannerPostion = BannerPostion::TopLeft;
 
     void on_enable() override;
@@ -49,7 +49,7 @@ public:
 };
 
 class PrivacyPolicyAd : public engine::Behaviour {
-public:
+  public:
     void on_enable() override;
     void on_disable() override;
 };

@@ -12,28 +12,28 @@ namespace game {
 // Before its first frame, adds the facade's MoreApps to its own button's listeners (none when
 // there is no facade then).
 class MoreGames : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::Button> MoreAppsButton;
 
     void start() override;
 };
 
 class RateUS : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::Button> RateUSButton;
 
     void start() override;
 };
 
 class MiniGameIndex : public engine::Behaviour {
-public:
+  public:
     void LoadScene();  // the first scene of the build
 };
 
 // A holder of class-level settings and operations, never instantiated. The settings are fixed
 // when one of its operations first needs them (the package name comes from the platform).
 class AGameUtils final : public engine::Component {
-public:
+  public:
     static inline std::string PRODUCT_NAME;
     static inline std::string PACKAGE_NAME;
     static inline std::string EMAIL_VERSION = "1.0";
@@ -52,7 +52,7 @@ public:
 
     static void settle();
 
-private:
+  private:
     AGameUtils() = default;
 };
 

@@ -1,9 +1,8 @@
 // The facade's accessor and the hooks scenarios cannot reach: the reward module's completion
 // step, the detached facade and the unguarded availability question.
-#include "services/ads/ZelvaneAds.h"
-
 #include <stdexcept>
 
+#include "services/ads/ZelvaneAds.h"
 #include "tests/ads/fixture.h"
 
 namespace {
@@ -92,7 +91,8 @@ TEST_F(Facade, ASurvivingFacadeServesTheNextSceneAndItsDuplicateGoes) {
 
     EXPECT_EQ(ZelvaneAds::Instance(), &kept);
     int facades = 0;
-    e().for_each_object([&](engine::GameObject& go) { facades += go.get_component<ZelvaneAds>() != nullptr; });
+    e().for_each_object(
+        [&](engine::GameObject& go) { facades += go.get_component<ZelvaneAds>() != nullptr; });
     EXPECT_EQ(facades, 1);
     EXPECT_EQ(rs_test::journal_count(JournalKind::Log, "ZelvaneAds: initialising the ad SDK"), 1u);
 

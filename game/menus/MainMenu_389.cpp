@@ -6,6 +6,7 @@
 #include "engine/platform/platform.h"
 #include "game/menus/screens.h"
 #include "services/ads/CustomAnalytics.h"
+#include "services/ads/ZelvaneAds.h"
 
 namespace game {
 namespace {
@@ -42,13 +43,16 @@ engine::Routine MainMenu_389::play_after_click() {
     engine::scene::load(engine::scene::active_build_index() + 1);
 }
 
+// With no facade in the scene the store page is skipped; the event and the click still happen.
 void MainMenu_389::MoreApps() {
     send("More ");
+    if (ZelvaneAds* ads = ZelvaneAds::Instance()) ads->MoreApps();
     click();
 }
 
 void MainMenu_389::FeedBack() {
     send("Rate ");
+    if (ZelvaneAds* ads = ZelvaneAds::Instance()) ads->RateUs();
     click();
 }
 

@@ -871,4 +871,8 @@ void Engine::unload_scene() {
     for (auto& s : subsystems_) s->on_scene_unloaded();
 }
 
+namespace time {
+float real_delta() { return engine().time().real_delta; }
+}  // namespace time
+
 }  // namespace engine

@@ -64,6 +64,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     if (g_engine) throw std::logic_error("an engine is already running");
     g_engine = this;
     Registry::get().seal();
+    Registry::get().reset_statics();
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);

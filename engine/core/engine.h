@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/routine.h"
+#include "engine/core/runtime.h"
 #include "engine/core/subsystem.h"
 #include "engine/core/timer_wheel.h"
 
@@ -132,7 +133,8 @@ public:
     size_t pending_delayed_calls() const { return delayed_.size(); }
     size_t live_routines() const;
 
-    // Internal entry points used by Component, GameObject and routines.
+private:
+    // Entry points for Component, GameObject and routine waits.
     void on_component_added(Component& c);
     void refresh_activation(GameObject& go);
     void component_enabled_changed(Component& c);
@@ -141,7 +143,6 @@ public:
     void stop_routines(Component& owner);
     void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until);
 
-private:
     struct DelayedCall {
         ObjectId owner;
         const OpInfo* op;
@@ -196,6 +197,9 @@ private:
 
     friend class SceneLoader;
     friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend void detail::schedule_routine(uint64_t, WaitKind, double, std::function<bool()>);
 
     EngineConfig config_;
     Time time_;
@@ -251,40 +255,5 @@ private:
 // The running engine; null when none is.
 Engine* current_engine();
 Engine& engine();
-
-// Free functions for game code.
-GameObject* find(std::string_view name);  // active in hierarchy only
-GameObject* find_with_tag(std::string_view tag);
-std::vector<GameObject*> find_objects_with_tag(std::string_view tag);
-// Appends what find_objects_with_tag answers to `out`, without allocating once `out` is large enough.
-void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out);
-// The first enabled component of class T on an object active in hierarchy, in scene order.
-Component* find_object_of_type(const ClassInfo& cls);
-template <class T>
-T* find_object_of_type() {
-    const ClassInfo* c = Registry::get().find(typeid(T));
-    return c ? static_cast<T*>(find_object_of_type(*c)) : nullptr;
-}
-GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-GameObject& instantiate(GameObject& original);
-void destroy(GameObject* go, float delay = 0);
-void destroy(Component* c);
-
-namespace time {
-float now();          // game time
-float delta();        // this frame's step (fixed step inside fixed_update)
-float real_time();
-float time_scale();
-void set_time_scale(float s);
-uint64_t frame_count();
-}  // namespace time
-
-namespace scene {
-void load(std::string_view name);
-void load(int build_index);
-int active_build_index();
-std::string active_name();
-int build_count();
-}  // namespace scene
 
 }  // namespace engine

@@ -4,8 +4,13 @@
 //   RS_REFLECT(Lookat) {
 //       r.field("target", &Lookat::target);
 //       r.op("SetTarget", &Lookat::SetTarget);
-//       r.static_field("instances", &Lookat::instances);
+//       r.static_field("instances", [] { return &Lookat::instances; });
 //   }
+//
+// Class-level values belong to the engine running on the thread: declare them
+// `static inline thread_local` and register them through a function that names the member, as
+// above, so each thread's engine reads its own copy. Every engine starts them at the values they
+// had when the class registered.
 #pragma once
 
 #include <array>
@@ -234,13 +239,24 @@ public:
         return *this;
     }
 
-    template <class M>
-    ClassBuilder& static_field(std::string name, M* p) {
+    // A class-level value reached through `where`, a function answering the current thread's
+    // copy: `r.static_field("x", [] { return &T::x; })`.
+    template <class F>
+        requires std::is_invocable_v<F&> && std::is_pointer_v<std::invoke_result_t<F&>>
+    ClassBuilder& static_field(std::string name, F where) {
+        using M = std::remove_pointer_t<std::invoke_result_t<F&>>;
         info_.statics.push_back(StaticFieldInfo{std::move(name), detail::type_of<M>(),
-                                                [p] { return detail::to_value<M>(*p); },
-                                                [p](const Value& v) { *p = detail::from_value<M>(v); },
-                                                detail::to_value<M>(*p)});
+                                                [where] { return detail::to_value<M>(*where()); },
+                                                [where](const Value& v) { *where() = detail::from_value<M>(v); },
+                                                detail::to_value<M>(*where())});
         return *this;
+    }
+    // A process-wide class-level value: shared by every engine in the process, so only for values
+    // that are the same for all of them.
+    template <class M>
+        requires(!std::is_function_v<M>)
+    ClassBuilder& static_field(std::string name, M* p) {
+        return static_field(std::move(name), [p] { return p; });
     }
 
     template <class R, class C, class... A>

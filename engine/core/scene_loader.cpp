@@ -903,6 +903,7 @@ namespace time {
 float now() { return static_cast<float>(engine().time().time); }
 float delta() { return engine().time().delta; }
 float real_time() { return static_cast<float>(engine().time().real_time); }
+double game_time() { return engine().time().time; }
 float time_scale() { return engine().time().time_scale; }
 void set_time_scale(float s) {
     if (std::isnan(s) || s > Time::kMaxTimeScale) {

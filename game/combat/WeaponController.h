@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/texture.h"
 
 namespace game {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -142,6 +143,27 @@ private:
     void start_routine(Component& owner, Routine r, const char* name);
     void stop_routines(Component& owner);
     void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until);
+
+    // What a new object starts as, and the components it starts with.
+    struct ObjectSpec {
+        std::string name;
+        std::string tag = "Untagged";
+        int layer = 0;
+        bool active = true;
+        bool is_template = false;
+        ObjectId template_origin = 0;
+        Vec3 position{};
+        Quat rotation{};
+        Vec3 scale = Vec3::one();
+    };
+    struct ComponentSpec {
+        const ClassInfo* cls;
+        bool enabled;
+    };
+    // The one place an object is made: the object, its transform (linked under `parent`) and its
+    // components, in that order. It belongs to no scene and is not active yet; its fields take
+    // their first values through FieldInfo::init, which counts no watched write.
+    GameObject& build_object(const ObjectSpec& spec, Transform* parent, std::span<const ComponentSpec> components);
 
     struct DelayedCall {
         ObjectId owner;

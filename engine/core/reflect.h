@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "engine/core/value.h"
-#include "engine/media/texture.h"
+#include "engine/core/watched.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 
@@ -118,6 +119,9 @@ struct FieldInfo {
     TypeDesc type;
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&)> set;
+    // The first value of the field of a component still being built (scene loading and copies):
+    // like `set`, but a watched field's write is not counted.
+    std::function<void(Component&, const Value&)> init;
     // For TextEvent fields: the event itself.
     std::function<const TextEvent*(const Component&)> event;
     bool read_only = false;  // a property without a setter: read, never copied or loaded
@@ -215,7 +219,13 @@ public:
             std::move(name), detail::type_of<M>(),
             [mp](const Component& c) { return detail::to_value<M>(static_cast<const T&>(c).*mp); },
             [mp](Component& c, const Value& v) { static_cast<T&>(c).*mp = detail::from_value<M>(v); },
-            {}});
+            {}, {}});
+        if constexpr (is_watched<M>::value)
+            info_.fields.back().init = [mp](Component& c, const Value& v) {
+                (static_cast<T&>(c).*mp).init(detail::from_value<typename M::value_type>(v));
+            };
+        else
+            info_.fields.back().init = info_.fields.back().set;
         if constexpr (std::is_same_v<M, TextEvent>)
             info_.fields.back().event = [mp](const Component& c) { return &(static_cast<const T&>(c).*mp); };
         return *this;
@@ -227,7 +237,7 @@ public:
         using M = std::decay_t<R>;
         FieldInfo f{std::move(name), detail::type_of<M>(),
                     [getter](const Component& c) { return detail::to_value<M>((static_cast<const T&>(c).*getter)()); },
-                    {}, {}};
+                    {}, {}, {}};
         std::string n = f.name;
         if (setter)
             f.set = [setter](Component& c, const Value& v) { (static_cast<T&>(c).*setter)(detail::from_value<M>(v)); };
@@ -235,6 +245,7 @@ public:
             f.set = [n](Component&, const Value&) { throw std::invalid_argument(n + " is read-only"); };
             f.read_only = true;
         }
+        f.init = f.set;
         info_.fields.push_back(std::move(f));
         return *this;
     }

@@ -606,39 +606,26 @@ public:
 
 private:
     void make(Node& n, GameObject* parent, bool is_template) {
-        auto* go = new GameObject();
-        n.built = go;
-        go->name = n.name;
+        Engine::ObjectSpec spec;
+        spec.name = n.name;
         // What value(key, default) gives: a value of another type throws its type error.
-        const json* tag = n.key(kTag);
-        go->tag = tag ? tag->get<std::string>() : "Untagged";
-        const json* layer = n.key(kLayer);
-        go->layer = layer ? layer->get<int>() : 0;
-        const json* active = n.key(kActive);
-        go->active_self_ = active ? active->get<bool>() : true;
-        go->is_template_ = is_template;
-        auto t = std::make_unique<Transform>();
-        t->go_ = go;
-        t->class_ = Registry::get().find(typeid(Transform));
-        t->awoken_ = true;
-        go->transform_ = t.get();
-        go->components_.push_back(std::move(t));
+        if (const json* tag = n.key(kTag)) spec.tag = tag->get<std::string>();
+        if (const json* layer = n.key(kLayer)) spec.layer = layer->get<int>();
+        if (const json* active = n.key(kActive)) spec.active = active->get<bool>();
+        spec.is_template = is_template;
         auto vec = [&](PatchKey key, Vec3 def) {
             const json* v = n.key(key);
             if (!v) return def;
             return Vec3{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
         };
-        go->transform_->local_position_ = vec(kPosition, {});
-        go->transform_->local_rotation_ = Quat::euler(vec(kRotation, {}));
-        go->transform_->local_scale_ = vec(kScale, Vec3::one());
-        if (parent) {
-            go->transform_->parent_ = parent->transform_;
-            parent->transform_->children_.push_back(go->transform_);
-        }
-        for (const Plan& plan : n.plans) {
-            Component* comp = go->add_component(*plan.cls);
-            comp->enabled_ = plan.spec->value("enabled", true);
-        }
+        spec.position = vec(kPosition, {});
+        spec.rotation = Quat::euler(vec(kRotation, {}));
+        spec.scale = vec(kScale, Vec3::one());
+        std::vector<Engine::ComponentSpec> comps;
+        comps.reserve(n.plans.size());
+        for (const Plan& plan : n.plans) comps.push_back({plan.cls, plan.spec->value("enabled", true)});
+        GameObject* go = &e_.build_object(spec, parent ? parent->transform_ : nullptr, comps);
+        n.built = go;
         for (auto& ch : n.children) make(ch, go, is_template);
     }
 
@@ -648,7 +635,7 @@ private:
             Component* comp = n.built->components_[index++].get();
             for (auto& [f, fval] : plan.fields) {
                 try {
-                    f->set(*comp, json_to_value(*fval, f->type, resolve));
+                    f->init(*comp, json_to_value(*fval, f->type, resolve));
                 } catch (const std::exception& ex) {
                     problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + f->name + ": " +
                                        ex.what());
@@ -758,34 +745,23 @@ GameObject& Engine::instantiate(GameObject& original, Transform* parent, const V
     ObjectId origin = original.template_origin_ ? original.template_origin_
                       : original.is_template_   ? original.transform().root().game_object().id()
                                                 : 0;
+    std::vector<ComponentSpec> comps;
     std::function<GameObject*(GameObject&, GameObject*)> copy = [&](GameObject& src, GameObject* dst_parent) {
-        auto* go = new GameObject();
-        go->name = src.name;
-        go->tag = src.tag;
-        go->layer = src.layer;
-        go->active_self_ = src.active_self_;
-        go->template_origin_ = origin;
-        auto t = std::make_unique<Transform>();
-        t->go_ = go;
-        t->class_ = src.transform_->class_;
-        t->awoken_ = true;
-        t->local_position_ = src.transform_->local_position_;
-        t->local_rotation_ = src.transform_->local_rotation_;
-        t->local_scale_ = src.transform_->local_scale_;
-        go->transform_ = t.get();
-        go->components_.push_back(std::move(t));
+        ObjectSpec spec;
+        spec.name = src.name;
+        spec.tag = src.tag;
+        spec.layer = src.layer;
+        spec.active = src.active_self_;
+        spec.template_origin = origin;
+        spec.position = src.transform_->local_position_;
+        spec.rotation = src.transform_->local_rotation_;
+        spec.scale = src.transform_->local_scale_;
+        comps.clear();
+        for (size_t i = 1; i < src.components_.size(); ++i)
+            comps.push_back({&src.components_[i]->class_info(), src.components_[i]->enabled_});
+        GameObject* go = &build_object(spec, dst_parent ? dst_parent->transform_ : nullptr, comps);
+        for (size_t i = 0; i < src.components_.size(); ++i) map[src.components_[i]->id()] = go->components_[i]->id();
         map[src.id()] = go->id();
-        map[src.transform_->id()] = go->transform_->id();
-        if (dst_parent) {
-            go->transform_->parent_ = dst_parent->transform_;
-            dst_parent->transform_->children_.push_back(go->transform_);
-        }
-        for (size_t i = 1; i < src.components_.size(); ++i) {
-            Component* sc = src.components_[i].get();
-            Component* dc = go->add_component(sc->class_info());
-            dc->enabled_ = sc->enabled_;
-            map[sc->id()] = dc->id();
-        }
         pairs.emplace_back(&src, go);
         for (Transform* ch : src.transform_->children_) copy(ch->game_object(), go);
         return go;
@@ -800,7 +776,7 @@ GameObject& Engine::instantiate(GameObject& original, Transform* parent, const V
                 guarded(dc, f.name, [&] {
                     Value v = f.get(*sc);
                     remap(v, map);
-                    f.set(*dc, v);
+                    f.init(*dc, v);
                 });
             }
             apply_presets(*dc);

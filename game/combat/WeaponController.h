@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/api.h"
-#include "engine/media/texture.h"
 
 namespace game {
 

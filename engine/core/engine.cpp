@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.h"
+#include "engine/core/scene_files.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
@@ -846,16 +847,9 @@ void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<
 const std::vector<std::string>& Engine::build_order() {
     if (!build_order_read_) {
         build_order_read_ = true;
-        std::ifstream in(config_.scenes_dir + "/build.json");
-        if (in) {
-            try {
-                auto j = nlohmann::json::parse(in);
-                const auto& list = j.is_object() ? j.at("scenes") : j;
-                for (auto& s : list) build_order_.push_back(s.get<std::string>());
-            } catch (const std::exception& e) {
-                log::error(fmt::format("{}/build.json: {}", config_.scenes_dir, e.what()));
-            }
-        }
+        BuildOrder b = read_build_order(config_.scenes_dir);
+        if (!b.error.empty()) log::error(fmt::format("{}/build.json: {}", config_.scenes_dir, b.error));
+        build_order_ = std::move(b.scenes);
     }
     return build_order_;
 }

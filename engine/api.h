@@ -5,6 +5,8 @@
 // else of the engine: the frame machinery behind these calls stays out of sight.
 #pragma once
 
+#include "engine/core/asset.h"
+#include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"

@@ -94,8 +94,11 @@ void exec_timescale(Runner& r, const Command& c) {
 void exec_preset(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
     const engine::FieldInfo& f = field_of(class_named(m.cls), m.name);
-    r.eng().preset(m.cls, m.name, convert(r.word(c, 1), f.type, r.context()));
+    engine::Value v = convert(r.word(c, 1), f.type, r.context());
+    r.keep_across_restart([&r, cls = m.cls, name = m.name, v] { r.eng().preset(cls, name, v); });
 }
+
+void exec_restart(Runner& r, const Command&) { r.restart(); }
 
 void exec_random_next(Runner& r, const Command& c) {
     r.eng();  // a new engine reseeds, which would drop the queue
@@ -138,6 +141,7 @@ void add_setup_commands(std::vector<CommandForm>& t) {
                      for (auto& w : a) check_word("num", w);
                  }});
     t.push_back({"remember", "word path member", exec_remember, check_remember});
+    t.push_back({"restart", "", exec_restart, nullptr});
     t.push_back({"say", "word", exec_say, nullptr});
     t.push_back({"watch", "path word", exec_watch, nullptr});
 }

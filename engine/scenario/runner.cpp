@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/core/text.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/services.h"
 
 namespace scenario {
@@ -154,6 +155,30 @@ void Runner::check_errors() {
     throw Failure("an error escaped a callback: " + (line.empty() ? std::string("(no error-log line)") : line));
 }
 
+void Runner::restart() {
+    if (!engine_) return;
+    if (options_.trace || narrator_) poll_journal();
+    flush_trace();
+    // The running application's facts, which commands may have changed since it started.
+    config_.platform = engine::platform::app().is_android() ? "android" : "desktop";
+    config_.package_id = engine::platform::app().package_id();
+    engine_.reset();
+    // As reset_process(), but the journal is the scenario's record and stays.
+    engine::Registry::get().reset_statics();
+    engine::input::reset();
+    engine::assets::clear();
+    reset_process_services();
+    eng();
+    for (auto& apply : kept_setup_) apply();
+    narrate("The application starts again on the same data folder");
+}
+
+void Runner::keep_across_restart(std::function<void()> apply) {
+    eng();
+    apply();
+    kept_setup_.push_back(std::move(apply));
+}
+
 // Values, paths, journal ----------------------------------------------------------------------------
 
 Context Runner::context(bool for_compare) {
@@ -283,9 +308,6 @@ void Runner::poll_watches() {
 
 // Entry points --------------------------------------------------------------------------------------
 
-namespace {
-
-// The process state a new start of the application would not have.
 void reset_process() {
     engine::Registry::get().reset_statics();
     engine::journal().clear();
@@ -294,6 +316,8 @@ void reset_process() {
     engine::assets::clear();
     reset_process_services();
 }
+
+namespace {
 
 struct QuietLogs {
     QuietLogs() {

@@ -2,6 +2,7 @@
 // mark, remembered values, and the checks made after every command and every frame.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +66,16 @@ public:
 
     void allow_errors() { allow_errors_ = true; }
 
+    // A new start of the application on the same data folder: the engine goes, and the next one
+    // starts with class-level values at their initial values, no scene loaded and the services'
+    // once-per-process state undone. What the scenario itself set up (the journal and its mark,
+    // remembered values, allowed errors, watches, presets, asset overrides, fps, the platform and
+    // package identifier) carries over. Nothing happens before the engine has started.
+    void restart();
+    // Setup the next engine after a restart must get again (presets, asset overrides); applied
+    // now as well.
+    void keep_across_restart(std::function<void()> apply);
+
     // The demo's voice: `say`, `watch`, and what the runner sees happen.
     Narrator* narrator() const { return narrator_; }
     void narrate(const std::string& text);
@@ -87,6 +98,7 @@ private:
     std::string owned_data_dir_;
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::pair<const engine::StaticFieldInfo*, engine::Value>> early_class_values_;
+    std::vector<std::function<void()>> kept_setup_;
     int line_ = 0;
 
     size_t mark_ = 0;
@@ -111,5 +123,9 @@ private:
     std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
     std::vector<engine::GameObject*> watched_;
 };
+
+// The process state a new start of the application would not have: class-level values, the
+// journal, the random generator, keys, named assets, the services' once-per-process state.
+void reset_process();
 
 }  // namespace scenario

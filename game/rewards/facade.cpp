@@ -1,20 +1,22 @@
 #include "game/rewards/facade.h"
 
-#include "engine/api.h"
-#include "engine/sdk/sdk.h"
+#include "game/rewards/RewardedVideo.h"
+#include "services/ads/ZelvaneAds.h"
 
 namespace game::rewards {
 
-// Until the facade is on main these go to the SDK as the facade would.
 void show_interstitial() {
-    engine::log::debug("ShowInterstitial");
-    engine::sdk::ads().show_interstitial(engine::scene::active_build_index());
+    if (ZelvaneAds* ads = ZelvaneAds::Instance()) ads->ShowInterstitial();
 }
 
 void show_big_banner_top_left() {
-    engine::sdk::ads().hide_banner();
-    engine::log::debug("ShowBigBannerTopLeft");
-    engine::sdk::ads().show_banner(1);
+    if (ZelvaneAds* ads = ZelvaneAds::Instance()) ads->ShowBigBannerTopLeft();
 }
+
+namespace {
+// The facade's rewarded-video completion handler runs this after its own line.
+[[maybe_unused]] const bool kCompletionRegistered =
+    ZelvaneAds::register_rewarded_completion(&RewardedVideo::CompletionStep);
+}  // namespace
 
 }  // namespace game::rewards

@@ -12,7 +12,9 @@ float stop_angle(float from, int32_t sector, int32_t count, int32_t turns) {
     // Sector k is under the pointer when the wheel stands at −k × step (mod 360).
     const float base = std::fmod(from, 360.f);
     float target = -step * static_cast<float>(sector);
+    // The nearest such angle at or below where the wheel stands, then the full turns.
     while (target > base) target -= 360;
+    while (target + 360 <= base) target += 360;
     return target - 360.f * static_cast<float>(turns) + (from - base);
 }
 

@@ -22,7 +22,9 @@ int32_t sector_count(const std::vector<engine::Ref<engine::GameObject>>& sectors
 
 // PrizeWheel ------------------------------------------------------------------------------------
 
-void PrizeWheel::update() { spin_.step(*Wheel, engine::time::delta()); }
+void PrizeWheel::update() {
+    if (spin_.spinning()) spin_.step(*Wheel, engine::time::delta());
+}
 
 void PrizeWheel::Spin() {
     // A request while the wheel turns is not a new spin.
@@ -52,7 +54,9 @@ void PrizeWheel::ReturnSectors() {
 
 // MiniGameController ----------------------------------------------------------------------------
 
-void MiniGameController::update() { spin_.step(*Wheel, engine::time::delta()); }
+void MiniGameController::update() {
+    if (spin_.spinning()) spin_.step(*Wheel, engine::time::delta());
+}
 
 void MiniGameController::Spin() {
     if (spin_.spinning()) return;

@@ -1,6 +1,5 @@
 #include "game/rewards/Coins_manager.h"
 
-#include "engine/core/random.h"
 #include "engine/platform/platform.h"
 #include "game/rewards/arithmetic.h"
 #include "game/rewards/FortuneWheelDisplay.h"
@@ -125,13 +124,13 @@ RS_REFLECT(Coins_manager) {
     r.field("coins", &Coins_manager::coins);
     r.field("diamonds", &Coins_manager::diamonds);
     r.field("Gems", &Coins_manager::Gems);
-    r.static_field("instance", &Coins_manager::instance);
+    r.static_field("instance", [] { return &Coins_manager::instance; });
     r.field("wheelDisplay", &Coins_manager::wheelDisplay);
     r.field("string1", &Coins_manager::string1);
     r.field("string2", &Coins_manager::string2);
     r.field("Games", &Coins_manager::Games);
     r.field("No_Enough_Coins", &Coins_manager::No_Enough_Coins);
-    r.static_field("MiniGamesIndex", &Coins_manager::MiniGamesIndex);
+    r.static_field("MiniGamesIndex", [] { return &Coins_manager::MiniGamesIndex; });
     r.field("no", &Coins_manager::no);
     r.op("TaptoSpin", &Coins_manager::TaptoSpin);
     r.op("OnWinCoins", &Coins_manager::OnWinCoins);

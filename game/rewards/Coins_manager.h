@@ -18,13 +18,13 @@ public:
     int32_t diamonds = 0;
     int32_t Gems = 0;
     // The manager of the loaded reward scene; the latest one created wins.
-    static inline engine::Ref<Coins_manager> instance;
+    static inline thread_local engine::Ref<Coins_manager> instance;
     engine::Ref<FortuneWheelDisplay> wheelDisplay;
     std::string string1, string2;  // sector tags of the match game's two pointers
     std::vector<engine::Ref<engine::GameObject>> Games;
     engine::Ref<engine::GameObject> No_Enough_Coins;
     // Panel to open; -1 picks one at random. Kept for the whole run.
-    static inline int32_t MiniGamesIndex = -1;
+    static inline thread_local int32_t MiniGamesIndex = -1;
     int32_t no = 0;  // the open panel
 
     void awake() override;

@@ -68,7 +68,7 @@ RS_REFLECT(ExchangeCoins) {
     r.field("total_coins", &ExchangeCoins::total_coins);
     r.field("showed_text", &ExchangeCoins::showed_text);
     r.field("wheelDisplay", &ExchangeCoins::wheelDisplay);
-    r.static_field("IsExchangeCoins", &ExchangeCoins::IsExchangeCoins);
+    r.static_field("IsExchangeCoins", [] { return &ExchangeCoins::IsExchangeCoins; });
     r.op("onExchange", &ExchangeCoins::onExchange);
 }
 

@@ -19,7 +19,7 @@ public:
     int32_t total_coins = 0;
     engine::Ref<engine::Text> showed_text;
     engine::Ref<FortuneWheelDisplay> wheelDisplay;  // found when enabled
-    static inline bool IsExchangeCoins = false;     // an exchange panel is open
+    static inline thread_local bool IsExchangeCoins = false;     // an exchange panel is open
 
     void on_enable() override;
     void on_disable() override;

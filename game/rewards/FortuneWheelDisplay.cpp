@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/random.h"
 #include "game/rewards/MiniGamesAds.h"
 #include "game/rewards/TryManager.h"
 #include "game/rewards/arithmetic.h"

@@ -17,7 +17,7 @@ void GetFreeTurn::on_disable() {
 void GetFreeTurn::LoadScene(int32_t index) { engine::scene::load(index); }
 
 RS_REFLECT(GetFreeTurn) {
-    r.static_field("IsGetFreeTurn", &GetFreeTurn::IsGetFreeTurn);
+    r.static_field("IsGetFreeTurn", [] { return &GetFreeTurn::IsGetFreeTurn; });
     r.op("LoadScene", &GetFreeTurn::LoadScene);
 }
 

@@ -9,7 +9,7 @@ namespace game {
 
 class GetFreeTurn : public engine::Behaviour {
 public:
-    static inline bool IsGetFreeTurn = false;
+    static inline thread_local bool IsGetFreeTurn = false;
 
     void on_enable() override;
     void on_disable() override;

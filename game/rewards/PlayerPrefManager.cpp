@@ -42,7 +42,7 @@ int32_t PlayerPrefManager::GetGameDiamonds() const { return engine::platform::pr
 int32_t PlayerPrefManager::GetGameGems() const { return engine::platform::prefs().get_int("Gems", 0); }
 
 RS_REFLECT(PlayerPrefManager) {
-    r.static_field("_instance", &PlayerPrefManager::_instance);
+    r.static_field("_instance", [] { return &PlayerPrefManager::_instance; });
     r.static_op("Instance", &PlayerPrefManager::Instance);
     r.op("SetGameCoins", &PlayerPrefManager::SetGameCoins);
     r.op("SetGameDiamonds", &PlayerPrefManager::SetGameDiamonds);

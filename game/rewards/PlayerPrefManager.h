@@ -10,7 +10,7 @@ namespace game {
 
 class PlayerPrefManager : public engine::Behaviour {
 public:
-    static inline engine::Ref<PlayerPrefManager> _instance;
+    static inline thread_local engine::Ref<PlayerPrefManager> _instance;
 
     void awake() override;
     void start() override;

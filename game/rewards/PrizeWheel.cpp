@@ -1,6 +1,5 @@
 #include "game/rewards/PrizeWheel.h"
 
-#include "engine/core/random.h"
 #include "engine/sdk/sdk.h"
 #include "engine/ui/ui.h"
 #include "game/rewards/Coins_manager.h"

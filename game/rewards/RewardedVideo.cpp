@@ -48,7 +48,7 @@ void RewardedVideo::CompletionStep() {
 RS_REFLECT(RewardedVideo) {
     r.field("ExchnageCoinsButton", &RewardedVideo::ExchnageCoinsButton);
     r.field("FreeTurnButton", &RewardedVideo::FreeTurnButton);
-    r.static_field("RewardNo", &RewardedVideo::RewardNo);
+    r.static_field("RewardNo", [] { return &RewardedVideo::RewardNo; });
     r.op("OnShowRewardedVideo", &RewardedVideo::OnShowRewardedVideo);
     r.op("onRewardedVideoAdShown", &RewardedVideo::onRewardedVideoAdShown);
     r.op("onRewardedVideoAdCompleted", &RewardedVideo::onRewardedVideoAdCompleted);

@@ -14,7 +14,7 @@ class RewardedVideo : public engine::Behaviour {
 public:
     engine::Ref<engine::Button> ExchnageCoinsButton;
     engine::Ref<engine::Button> FreeTurnButton;
-    static inline int32_t RewardNo = 0;  // placement of the video last shown (0 or 1)
+    static inline thread_local int32_t RewardNo = 0;  // placement of the video last shown (0 or 1)
 
     void on_enable() override;
 

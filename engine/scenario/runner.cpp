@@ -93,6 +93,7 @@ void Runner::run(const std::vector<Command>& commands) {
             if (narrator_) poll_watches();
         }
     }
+    if (narrator_) flush_watches();
     flush_trace();
 }
 
@@ -265,7 +266,9 @@ std::string Runner::take_trace() {
 }
 
 void Runner::narrate(const std::string& text) {
-    if (narrator_) narrator_->line(engine_ ? engine_->time().real_time : 0.0, text);
+    if (!narrator_) return;
+    flush_watches();
+    narrator_->line(engine_ ? engine_->time().real_time : 0.0, text);
 }
 
 void Runner::watch(const std::string& path, const std::string& label) {
@@ -301,9 +304,29 @@ void Runner::poll_watches() {
             }
         } catch (const std::exception&) {
         }
-        if (now && now != w.last) narrate(w.label + ": " + *now);
-        w.last = std::move(now);
+        if (now == w.last) {
+            w.pending.reset();
+        } else if (now != w.pending) {
+            w.pending = std::move(now);
+            w.pending_since = engine_->time().real_time;
+        }
     }
+    for (Watch& w : watches_)
+        if (w.pending && engine_->time().real_time - w.pending_since >= kWatchSettle - 1e-9) {
+            // A text not set yet says nothing; the line comes when it is.
+            if (!w.pending->empty()) narrator_->line(engine_->time().real_time, w.label + ": " + *w.pending);
+            w.last = std::move(w.pending);
+            w.pending.reset();
+        }
+}
+
+void Runner::flush_watches() {
+    for (Watch& w : watches_)
+        if (w.pending) {
+            if (!w.pending->empty()) narrator_->line(engine_ ? engine_->time().real_time : 0.0, w.label + ": " + *w.pending);
+            w.last = std::move(w.pending);
+            w.pending.reset();
+        }
 }
 
 // Entry points --------------------------------------------------------------------------------------

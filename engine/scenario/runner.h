@@ -117,8 +117,14 @@ private:
     struct Watch {
         std::string path, label;
         std::optional<ParsedPath> parsed;  // none when the path does not parse
-        std::optional<std::string> last;
+        std::optional<std::string> last;     // what was told last
+        std::optional<std::string> pending;  // what it shows now, when that differs
+        double pending_since = 0;            // real time it has shown that
     };
+    // A watched value is told once it has held for this long, so a counter that counts up is
+    // told at the number it stops on; anything else told first tells what is pending.
+    static constexpr double kWatchSettle = 0.25;
+    void flush_watches();
     std::vector<Watch> watches_;
     std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
     std::vector<engine::GameObject*> watched_;

@@ -13,7 +13,7 @@
 namespace {
 
 struct ExploreArgs {
-    std::string from;
+    std::vector<std::string> from;
     std::string setup_file;
     int max_presses = 400;
     double max_time = 7200;
@@ -34,7 +34,9 @@ static app::CommandRegistrar reg("explore", [](CLI::App& root, app::CommonOption
         "report where each press led, buttons that do nothing, scenes never reached and every escaped error, with a "
         "scenario replaying each error; exit status 1 unless clean");
     app::add_common_options(*cmd, common);
-    cmd->add_option("--from", a->from, "Start scene, by name or build index (default: the first of the build)");
+    cmd->add_option("--from", a->from,
+                    "Start scene, by name or build index (default: the first of the build); repeat it for a scene "
+                    "that no press opens");
     cmd->add_option("--setup", a->setup_file,
                     "Scenario commands run before the start scene is loaded (settings a run should begin with)")
         ->check(CLI::ExistingFile);
@@ -56,7 +58,7 @@ static app::CommandRegistrar reg("explore", [](CLI::App& root, app::CommonOption
         o.run.platform = common.platform;
         o.run.fps = common.fps;
         o.run.seed = common.seed;
-        o.start = a->from;
+        o.starts = a->from;
         o.max_presses = a->max_presses;
         o.max_time = a->max_time;
         o.settle = a->settle;

@@ -232,40 +232,41 @@ private:
         return h;
     }
 
-    std::vector<std::string> prelude() const {
+    std::vector<std::string> prelude(const std::string& start) const {
         std::vector<std::string> lines;
         std::istringstream in(o_.setup);
         for (std::string l; std::getline(in, l);) {
-            if (l.find_first_not_of(" \t\r") == std::string::npos) continue;
-            if (l.find_first_not_of(" \t") != std::string::npos && l[l.find_first_not_of(" \t")] == '#') continue;
+            size_t first = l.find_first_not_of(" \t\r");
+            if (first == std::string::npos || l[first] == '#') continue;
             lines.push_back(l);
         }
-        std::string start = o_.start;
-        if (start.empty()) start = report_.build.empty() ? "0" : report_.build.front();
         lines.push_back("load " + quote(start));
         return lines;
     }
 
+    // Each start goes through the same steps as a press: loaded, then followed.
     bool start() {
-        size_t mark = engine::journal().size();
-        try {
-            // The start goes through the same steps as a press: loaded, then followed.
-            session_.begin({});
-            mark = engine::journal().size();
-            auto lines = prelude();
-            for (size_t i = 0; i + 1 < lines.size(); ++i) session_.exec(lines[i]);
-            mark = engine::journal().size();
-            session_.exec(lines.back());
-        } catch (const std::exception& e) {
-            report_.start_error = e.what();
-            return false;
+        report_.starts = o_.starts;
+        if (report_.starts.empty()) report_.starts.push_back(report_.build.empty() ? "0" : report_.build.front());
+        for (const std::string& start : report_.starts) {
+            size_t mark = engine::journal().size();
+            try {
+                session_.begin({});
+                auto lines = prelude(start);
+                for (size_t i = 0; i + 1 < lines.size(); ++i) session_.exec(lines[i]);
+                mark = engine::journal().size();
+                session_.exec(lines.back());
+            } catch (const std::exception& e) {
+                report_.start_error = start + ": " + e.what();
+                return false;
+            }
+            std::vector<std::string> loads;
+            follow(loads, mark);
+            collect_scenes(mark);
+            Look now = look(session_.eng());
+            auto it = by_signature_.find(now.signature);
+            at_ = it == by_signature_.end() ? add_screen(now, 0) : it->second;
         }
-        std::vector<std::string> loads;
-        follow(loads, mark);
-        collect_scenes(mark);
-        Look now = look(session_.eng());
-        int index = add_screen(now, 0);
-        at_ = index;
         return true;
     }
 
@@ -281,30 +282,38 @@ private:
     }
 
     // Runs frames until `settle` real seconds have passed without a scene load (or `max_follow`
-    // in all), then records them as one `frames` line.
+    // in all), recorded as `frames` lines. A rewarded video the game starts plays to its end: the
+    // SDK's completion follows the frames in which it was shown.
     void follow(std::vector<std::string>& loads, size_t mark) {
         const int chunk = std::max(1, fps_ / 4);
         const double step = static_cast<double>(chunk) / fps_;
         double quiet = 0, followed = 0;
-        int total = 0;
+        int run = 0;  // frames not recorded yet
         size_t seen = mark;
         while (true) {
             session_.frames(chunk);
-            total += chunk;
+            run += chunk;
             followed += step;
             auto entries = engine::journal().since(seen);
             seen += entries.size();
-            bool loaded = false;
-            for (auto& en : entries)
+            bool loaded = false, video = false;
+            for (auto& en : entries) {
                 if (en.kind == engine::JournalKind::Scene) {
                     loads.push_back(en.text);
                     loaded = true;
                 }
+                if (en.kind == engine::JournalKind::AdCall && en.text.rfind("show_rewarded ", 0) == 0) video = true;
+            }
+            if (video && o_.complete_videos) {
+                session_.record(fmt::format("frames {}", run));
+                run = 0;
+                session_.exec("ad event onRewardedVideoAdCompleted");
+            }
             quiet = loaded ? 0 : quiet + step;
             if (engine::platform::app().quit_requested()) break;
             if (quiet >= o_.settle - 1e-9 || followed >= o_.max_follow - 1e-9) break;
         }
-        session_.record(fmt::format("frames {}", total));
+        if (run) session_.record(fmt::format("frames {}", run));
     }
 
     void collect_scenes(size_t mark) {
@@ -329,9 +338,19 @@ private:
 
     void explore_all() {
         while (!pending_.empty()) {
-            int s = pending_.front();
-            pending_.pop_front();
-            if (++expanded_[report_.screens[static_cast<size_t>(s)].scene] > o_.max_screens_per_scene) continue;
+            // Screens that offer something not pressed yet in their scene come first, in the order
+            // found; the others only within the bound of screens per scene.
+            auto novel = std::find_if(pending_.begin(), pending_.end(), [&](int i) {
+                const ExploreScreen& sc = report_.screens[static_cast<size_t>(i)];
+                return std::any_of(sc.targets.begin(), sc.targets.end(),
+                                   [&](const std::string& a) { return !pressed_.count({sc.scene, a}); });
+            });
+            const bool is_novel = novel != pending_.end();
+            auto pick = is_novel ? novel : pending_.begin();
+            int s = *pick;
+            pending_.erase(pick);
+            if (++expanded_[report_.screens[static_cast<size_t>(s)].scene] > o_.max_screens_per_scene && !is_novel)
+                continue;
             // Targets by action, so a replay that offers them in another order still finds them.
             const std::vector<std::string> actions = report_.screens[static_cast<size_t>(s)].targets;
             bool all = true;
@@ -384,6 +403,7 @@ private:
         if (!target) return;
         const uint64_t errors_before = e.escaped_errors();
         const size_t mark = engine::journal().size();
+        pressed_.insert({before.scene, action});
         ExplorePress p;
         p.scene = before.scene;
         p.screen = s;
@@ -486,7 +506,7 @@ private:
             if (after.signature != before.signature && shown.empty() && hidden.empty())
                 parts.push_back("changes what can be pressed");
         }
-        int spawns = 0, logs = 0, sounds = 0;
+        int spawns = 0, logs = 0, sounds = 0, animations = 0;
         std::vector<std::string> ads, analytics, urls, plugins;
         for (auto& en : entries) {
             switch (en.kind) {
@@ -497,10 +517,13 @@ private:
                 case engine::JournalKind::Analytics: analytics.push_back(en.text); break;
                 case engine::JournalKind::Url: urls.push_back(en.text); break;
                 case engine::JournalKind::Plugin: plugins.push_back(en.text); break;
+                case engine::JournalKind::Animator:
+                case engine::JournalKind::Trigger: ++animations; break;
                 default: break;
             }
         }
         if (spawns) parts.push_back(fmt::format("spawns {} object{}", spawns, spawns == 1 ? "" : "s"));
+        if (animations) parts.push_back(fmt::format("sets {} animator parameter{}", animations, animations == 1 ? "" : "s"));
         if (!ads.empty()) parts.push_back("ad calls " + list_names(ads, 3));
         if (!analytics.empty()) parts.push_back("analytics " + list_names(analytics, 3));
         if (!urls.empty()) parts.push_back("opens " + list_names(urls, 2));
@@ -530,6 +553,7 @@ private:
     std::vector<bool> tainted_paths_;
     std::map<std::string, size_t> finding_by_line_;
     std::map<std::string, int> expanded_;  // screens pressed through, per scene
+    std::set<std::pair<std::string, std::string>> pressed_;  // scene and action, once pressed anywhere
 };
 
 }  // namespace
@@ -558,6 +582,7 @@ std::string report_text(const ExploreReport& r) {
     o << fmt::format("{} screens, {} presses ({} replays), {:.1f} s of play in {:.2f} s{}\n", r.screens.size(),
                      r.presses.size(), r.replays, r.played, r.seconds,
                      r.stopped.empty() ? std::string() : "; stopped by " + r.stopped);
+    o << "Started from: " << list_names(r.starts, r.starts.size()) << "\n";
     o << fmt::format("Scenes reached ({} of {}): {}\n", r.scenes_reached.size(), r.build.size(),
                      list_names(r.scenes_reached, r.scenes_reached.size()));
     if (!r.unreached.empty()) o << "Never reached: " << list_names(r.unreached, r.unreached.size()) << "\n";
@@ -609,6 +634,7 @@ std::string report_json(const ExploreReport& r) {
     j["seconds"] = r.seconds;
     j["replays"] = r.replays;
     j["build"] = r.build;
+    j["starts"] = r.starts;
     j["scenes_reached"] = r.scenes_reached;
     j["unreached"] = r.unreached;
     auto& screens = j["screens"] = nlohmann::ordered_json::array();

@@ -31,15 +31,20 @@ struct ExploreProgress {
 
 struct ExploreOptions {
     Options run;               // scenes, assets, platform, fps, seed (data_dir is ignored: every run is fresh)
-    std::string start;         // scene name or build index; empty: the first scene of the build
+    // Scenes by name or build index, each the root of its own part of the search (a scene that
+    // play never opens is pressed through from its own start); none: the first scene of the build.
+    std::vector<std::string> starts;
     std::string setup;         // scenario commands run before the start scene is loaded
     int max_presses = 400;     // presses in all, the replays not counted
     double max_time = 7200;    // seconds of play over every run, replays included
     double settle = 12;        // real seconds a press is followed after its last scene load
     double max_follow = 60;    // real seconds one press is followed at most
-    // Screens of one scene pressed through at most; the gameplay scenes' buttons combine into more
-    // screens than any bound would cover, and the further ones teach little.
+    // Screens of one scene pressed through at most, among those that offer nothing not pressed
+    // before in that scene (a screen with something new is always pressed through): the gameplay
+    // scenes' buttons combine into more screens than any bound would cover.
     int max_screens_per_scene = 8;
+    // A rewarded video the game shows is reported completed, as the SDK would once it has played.
+    bool complete_videos = true;
     std::function<void(const ExploreProgress&)> progress;  // after every press
 };
 
@@ -77,6 +82,7 @@ struct ExploreFinding {
 
 struct ExploreReport {
     std::vector<std::string> build;           // the build order
+    std::vector<std::string> starts;          // where the search began
     std::vector<std::string> scenes_reached;  // in the order first reached
     std::vector<std::string> unreached;       // scenes of the build never reached
     std::vector<ExploreScreen> screens;
@@ -86,7 +92,7 @@ struct ExploreReport {
     double played = 0;         // seconds of play over every run
     double seconds = 0;        // wall time of the exploration (report only)
     std::string stopped;       // empty when every screen was pressed through, else the bound that stopped it
-    std::string start_error;   // the start scene could not be loaded or the setup failed
+    std::string start_error;   // a start scene could not be loaded or the setup failed
     // Clean: the start worked, no finding, every scene of the build reached.
     bool clean() const { return start_error.empty() && findings.empty() && unreached.empty(); }
 };

@@ -163,6 +163,7 @@ void Runner::restart() {
     // The running application's facts, which commands may have changed since it started.
     config_.platform = engine::platform::app().is_android() ? "android" : "desktop";
     config_.package_id = engine::platform::app().package_id();
+    played_before_ += engine_->time().real_time;
     engine_.reset();
     // As reset_process(), but the journal is the scenario's record and stays.
     engine::Registry::get().reset_statics();
@@ -268,7 +269,7 @@ std::string Runner::take_trace() {
 void Runner::narrate(const std::string& text) {
     if (!narrator_) return;
     flush_watches();
-    narrator_->line(engine_ ? engine_->time().real_time : 0.0, text);
+    narrator_->line(played(), text);
 }
 
 void Runner::watch(const std::string& path, const std::string& label) {
@@ -314,7 +315,7 @@ void Runner::poll_watches() {
     for (Watch& w : watches_)
         if (w.pending && engine_->time().real_time - w.pending_since >= kWatchSettle - 1e-9) {
             // A text not set yet says nothing; the line comes when it is.
-            if (!w.pending->empty()) narrator_->line(engine_->time().real_time, w.label + ": " + *w.pending);
+            if (!w.pending->empty()) narrator_->line(played(), w.label + ": " + *w.pending);
             w.last = std::move(w.pending);
             w.pending.reset();
         }
@@ -323,7 +324,7 @@ void Runner::poll_watches() {
 void Runner::flush_watches() {
     for (Watch& w : watches_)
         if (w.pending) {
-            if (!w.pending->empty()) narrator_->line(engine_ ? engine_->time().real_time : 0.0, w.label + ": " + *w.pending);
+            if (!w.pending->empty()) narrator_->line(played(), w.label + ": " + *w.pending);
             w.last = std::move(w.pending);
             w.pending.reset();
         }

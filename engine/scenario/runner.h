@@ -28,7 +28,7 @@ public:
     void run(const std::vector<Command>& commands);
     int line() const { return line_; }
     // Real time as the engine has counted it so far: how long the run would last live.
-    double played() const { return engine_ ? engine_->time().real_time : 0.0; }
+    double played() const { return played_before_ + (engine_ ? engine_->time().real_time : 0.0); }
     std::string take_trace();
 
     // The engine, made on first use from the configuration so far.
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::pair<const engine::StaticFieldInfo*, engine::Value>> early_class_values_;
     std::vector<std::function<void()>> kept_setup_;
+    double played_before_ = 0;  // real time counted by the engines before a restart
     int line_ = 0;
 
     size_t mark_ = 0;

@@ -158,12 +158,19 @@ TEST(Explore, StopsAtItsBounds) {
 
 TEST(Explore, StartsWhereItIsToldAfterItsSetup) {
     ExploreOptions o = fixture_options();
-    o.start = "Later";
+    o.starts = {"Later"};
     o.setup = "# a comment\nprefs set seen int 1\n";
     ExploreReport r = scenario::explore(o);
     ASSERT_TRUE(r.start_error.empty()) << r.start_error;
     EXPECT_EQ(r.scenes_reached.front(), "Later");
     EXPECT_NE(std::find(r.scenes_reached.begin(), r.scenes_reached.end(), "Next"), r.scenes_reached.end());
+
+    // A scene no press opens is pressed through from a start of its own.
+    o.starts = {"Home", "Hidden"};
+    r = scenario::explore(o);
+    EXPECT_EQ(r.unreached, std::vector<std::string>{"Broken"});
+    EXPECT_EQ(r.screens.at(1).scene, "Hidden");
+    EXPECT_EQ(r.screens.at(1).depth, 0);
 
     o.setup = "expect prefs seen == 1\n";
     r = scenario::explore(o);

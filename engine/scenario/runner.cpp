@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -131,7 +132,9 @@ void Runner::wait_game(double seconds) {
 void Runner::after_frame() {
     check_errors();
     if (options_.trace || narrator_) poll_journal();
-    if (narrator_) poll_watches();
+    // Watches are read ten times a second of real time (and after every command): often enough
+    // for the narration's tenths of a second.
+    if (narrator_ && engine_->time().frame % static_cast<uint64_t>(std::max(1, fps_ / 10)) == 0) poll_watches();
 }
 
 void Runner::check_errors() {

@@ -57,6 +57,7 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
         o.data_dir = common.fresh ? std::string() : common.data_dir;
         o.platform = common.platform;
         o.fps = common.fps;
+        o.fps_given = common.fps_given;
         o.seed = common.seed;
         o.trace = !common.trace_file.empty();
         std::string path = file->empty() ? app::source_dir() + "/scenarios/demo.scn" : *file;

@@ -36,7 +36,6 @@ std::string word(const std::string& s) {
 }
 
 std::unique_ptr<SettingsStore> open_store(const app::CommonOptions& common) {
-    if (common.fresh) fail("--fresh would make a new empty data folder; name the folder with --data instead");
     try {
         auto dir = common.data_dir.empty() ? engine::platform::default_data_dir()
                                            : std::filesystem::path(common.data_dir);
@@ -47,6 +46,18 @@ std::unique_ptr<SettingsStore> open_store(const app::CommonOptions& common) {
 }
 
 void run(const std::string& action, const PrefsArgs& a, const app::CommonOptions& common) {
+    // Reading a store that does not exist answers as an empty one would, and creates nothing.
+    if (action == "list" || action == "get") {
+        auto dir = common.data_dir.empty() ? engine::platform::default_data_dir() : std::filesystem::path(common.data_dir);
+        std::error_code ec;
+        if (!std::filesystem::exists(dir / SettingsStore::kFileName, ec) && !ec) {
+            if (action == "get") {
+                std::cerr << "prefs: no key " << word(a.key) << "\n";
+                throw app::ExitStatus{1};
+            }
+            return;
+        }
+    }
     auto store = open_store(common);
     try {
         if (action == "list") {
@@ -79,7 +90,7 @@ void run(const std::string& action, const PrefsArgs& a, const app::CommonOptions
 static app::CommandRegistrar reg("prefs", [](CLI::App& root, app::CommonOptions& common) {
     auto* prefs = root.add_subcommand("prefs", "Read and change the settings store of a data folder");
     prefs->require_subcommand(1);
-    app::add_common_options(*prefs, common);
+    app::add_common_options(*prefs, common, app::kData);
     auto args = std::make_shared<PrefsArgs>();
     auto action = [&common, args](CLI::App* cmd, const char* name) {
         cmd->fallthrough();  // the common options may follow the action

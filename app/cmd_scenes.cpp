@@ -9,7 +9,7 @@ static app::CommandRegistrar reg("scenes", [](CLI::App& root, app::CommonOptions
     scenes->require_subcommand(1);
     auto* check = scenes->add_subcommand("check", "Load every scene of build.json with the load-time checks; "
                                                   "one line per problem, exit status 1 if any");
-    app::add_common_options(*check, common);
+    app::add_common_options(*check, common, app::kFolders);
     check->callback([&common] {
         std::string dir = app::scenes_dir(common);
         auto problems = engine::check_scenes(dir);

@@ -46,7 +46,7 @@ void exec_static_set(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
     const engine::ClassInfo& ci = class_named(m.cls);
     const engine::StaticFieldInfo* s = ci.static_field(m.name);
-    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"");
+    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"" + near_static(ci, m.name));
     engine::Value v = convert(r.word(c, 1), s->type, r.context());
     try {
         s->set(v);

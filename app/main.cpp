@@ -28,8 +28,9 @@ std::string installed_dir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    for (fs::path p : {exe.parent_path().parent_path() / "share" / "roboshift", exe.parent_path()})
-        if (fs::is_regular_file(p / "scenes" / "build.json", ec)) return p.string();
+    fs::path share = exe.parent_path().parent_path() / "share" / "roboshift";
+    if (fs::is_directory(share, ec)) return share.string();
+    if (fs::is_regular_file(exe.parent_path() / "scenes" / "build.json", ec)) return exe.parent_path().string();
     return {};
 }
 

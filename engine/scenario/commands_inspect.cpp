@@ -98,9 +98,8 @@ WaitUntil wait_until_words(const std::vector<std::string>& args) {
 void check_wait_until(const std::vector<std::string>& args) {
     WaitUntil w = wait_until_words(args);
     if (w.words.size() < 2) throw ParseError("", "wait-until needs an expectation, as `expect` takes it");
-    Command inner = parse_command(w.words, 0);
-    if (inner.form->name.rfind("expect ", 0) != 0)
-        throw ParseError(args.empty() ? "" : args[0], "expected an expectation, as `expect` takes it");
+    // The words start with `expect`, so only an expectation can match.
+    parse_command(w.words, 0);
 }
 
 void exec_wait_until(Runner& r, const Command& c) {

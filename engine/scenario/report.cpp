@@ -40,11 +40,16 @@ std::string valid_utf8(const std::string& s, bool xml) {
             if ((p[i + k] & 0xC0) != 0x80) ok = false;
             else cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either; XML also
-        // refuses U+FFFE and U+FFFF.
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
         if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF) || (xml && (cp == 0xFFFE || cp == 0xFFFF))))
+                   (cp >= 0xD800 && cp <= 0xDFFF)))
             ok = false;
+        if (ok && xml && (cp == 0xFFFE || cp == 0xFFFF)) {
+            // Well formed, but a character XML has no place for.
+            out += kReplacement;
+            i += len;
+            continue;
+        }
         if (!ok) {
             out += kReplacement;
             ++i;

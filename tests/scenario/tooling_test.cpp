@@ -239,17 +239,19 @@ TEST_F(Tooling, RepeatReportsTheRunThatFailed) {
 }
 
 TEST_F(Tooling, FailFastStartsNothingAfterAFailure) {
-    auto a = file("a.scn", "load Runner\n");
-    auto b = file("b.scn", "load Runner\nexpect field Probe Probe.count == 7\n");
-    auto c = file("c.scn", "load Runner\n");
+    // The failure comes at once, the scenarios after it take a while: with two workers at most
+    // one of them can have started.
+    auto a = file("a.scn", "mark\n");
+    auto b = file("b.scn", "expect static Probe.total == 7\n");
+    auto c = file("c.scn", "load Runner\nframes 300\n");
     for (int jobs : {1, 2}) {
         scenario::SuiteOptions so;
         so.fail_fast = true;
         so.jobs = jobs;
         std::string out, err;
-        EXPECT_EQ(suite({a, b, c, c}, so, out, err), 1);
+        EXPECT_EQ(suite({a, b, c, c, c, c}, so, out, err), 1);
         // With two workers the scenario beside the failing one may already run; none after it.
-        EXPECT_NE(out.find("PASS " + a + "\nFAIL " + b + ":2:"), std::string::npos) << out;
+        EXPECT_NE(out.find("PASS " + a + "\nFAIL " + b + ":1:"), std::string::npos) << out;
         EXPECT_NE(out.find("not run\n"), std::string::npos) << out;
         EXPECT_TRUE(out.ends_with(" passed, 1 failed\n")) << out;
     }

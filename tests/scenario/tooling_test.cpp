@@ -558,3 +558,29 @@ TEST_F(Workers, AFailedStartLeavesTheWorkToThoseThatStarted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cli, ShardReportsMergeIntoOne) {
+    for (int i = 0; i < 5; ++i) file("suite/s" + std::to_string(i) + ".scn", i == 3 ? "load DemoMenu\nexpect scene 9\n" : "load DemoMenu\n");
+    std::string out, err;
+    EXPECT_EQ(roboshift("run --shard 1/2 --junit one.xml" + scenes_ + "suite", out, err), 0) << out << err;
+    EXPECT_EQ(roboshift("run --shard 2/2 --junit two.xml" + scenes_ + "suite", out, err), 1) << out << err;
+    EXPECT_EQ(roboshift("junit-merge one.xml two.xml -o all.xml", out, err), 0) << err;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile((dir_ / "all.xml").c_str()), tinyxml2::XML_SUCCESS);
+    auto* root = doc.FirstChildElement("testsuites");
+    EXPECT_EQ(root->IntAttribute("tests"), 5);
+    EXPECT_EQ(root->IntAttribute("failures"), 1);
+    int cases = 0;
+    for (auto* s = root->FirstChildElement("testsuite"); s; s = s->NextSiblingElement("testsuite"))
+        for (auto* c = s->FirstChildElement("testcase"); c; c = c->NextSiblingElement("testcase")) ++cases;
+    EXPECT_EQ(cases, 5);
+    EXPECT_EQ(roboshift("junit-merge one.xml two.xml -o one.xml", out, err), 2);
+    EXPECT_NE(err.find("is also a report to merge"), std::string::npos) << err;
+    file("bad.xml", "<testsuites><testsuite>");
+    EXPECT_EQ(roboshift("junit-merge one.xml bad.xml", out, err), 2);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

@@ -46,7 +46,9 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
     auto file = std::make_shared<std::string>();
     auto* cmd = root.add_subcommand("demo", "Play the built-in demo session headless and narrate it");
     app::add_common_options(*cmd, common);
-    cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")->check(CLI::ExistingFile);
+    cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile.description(""));
     cmd->callback([file, &common] {
         scenario::Options o;
         o.scenes_dir = app::scenes_dir(common);

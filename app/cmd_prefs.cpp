@@ -100,18 +100,19 @@ static app::CommandRegistrar reg("prefs", [](CLI::App& root, app::CommonOptions&
     action(prefs->add_subcommand("list", "Every key with its type and value"), "list");
 
     auto* get = prefs->add_subcommand("get", "Print a key's value; exit status 1 when it is absent");
-    get->add_option("KEY", args->key, "Key")->required();
+    get->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
     action(get, "get");
 
     auto* set = prefs->add_subcommand("set", "Store a value under a key");
-    set->add_option("KEY", args->key, "Key")->required();
-    set->add_option("TYPE", args->type, "int, float or string")
+    set->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
+    set->add_option("TYPE", args->type, "Type of the value")
+        ->type_name("int|float|string")
         ->required()
-        ->check(CLI::IsMember({"int", "float", "string"}));
-    set->add_option("VALUE", args->value, "Value")->required();
+        ->check(CLI::IsMember({"int", "float", "string"}).description(""));
+    set->add_option("VALUE", args->value, "Value")->type_name("VALUE")->required();
     action(set, "set");
 
     auto* del = prefs->add_subcommand("delete", "Remove a key");
-    del->add_option("KEY", args->key, "Key")->required();
+    del->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
     action(del, "delete");
 });

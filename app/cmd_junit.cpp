@@ -59,7 +59,7 @@ static app::CommandRegistrar reg("junit-merge", [](CLI::App& root, app::CommonOp
     auto files = std::make_shared<std::vector<std::string>>();
     auto out = std::make_shared<std::string>();
     auto* cmd = root.add_subcommand("junit-merge", "Merge the JUnit reports of a suite's shards into one");
-    cmd->add_option("REPORT", *files, "JUnit XML reports")->type_name("FILE")->required()->check(CLI::ExistingFile.description(""));
+    cmd->add_option("REPORT", *files, "JUnit XML reports")->type_name("FILE")->default_str("")->required()->check(CLI::ExistingFile.description(""));
     cmd->add_option("-o,--out", *out, "Write the merged report to FILE (default: standard output)")->type_name("FILE");
     cmd->callback([files, out] {
         std::error_code ec;

@@ -94,6 +94,7 @@ static app::CommandRegistrar reg("run", [](CLI::App& root, app::CommonOptions& c
     app::add_common_options(*cmd, common);
     cmd->add_option("SCENARIO", opts->paths, "Scenario files (.scn), or folders: every .scn below them, sorted")
         ->type_name("FILE|DIR")
+        ->default_str("")
         ->required();
     cmd->add_option("-j,--jobs", opts->jobs, "Run in N worker processes")->type_name("N")->check(CLI::Range(1, 256).description(""));
     cmd->add_option("--shard", opts->shard,

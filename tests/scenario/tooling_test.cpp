@@ -584,3 +584,26 @@ TEST_F(Cli, ShardReportsMergeIntoOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cli, DemoTraceCarriesWatchedValues) {
+    std::string out, err;
+    file("demo.scn", "load DemoMenu\nwatch Canvas/Title \"Title\"\nwatch Canvas/ExitDialog \"Exit dialog\"\nframes 2\n"
+                     "activate Canvas/ExitDialog\nframes 1\n");
+    ASSERT_EQ(roboshift("demo --scenario demo.scn --trace t.jsonl" + scenes_, out, err), 0) << out << err;
+    std::istringstream lines(read(dir_ / "t.jsonl"));
+    std::vector<nlohmann::json> frames;
+    for (std::string l; std::getline(lines, l);) frames.push_back(nlohmann::json::parse(l));
+    ASSERT_FALSE(frames.empty());
+    // The last line is the frame in which the dialog was shown, though nothing was journalled.
+    EXPECT_EQ(frames.back()["watch"]["Title"], "roboshift") << frames.back();
+    EXPECT_EQ(frames.back()["watch"]["Exit dialog"], "shown") << frames.back();
+    EXPECT_EQ(frames.back()["events"].size(), 0u);
+    EXPECT_EQ(roboshift("demo --scenario demo.scn --trace demo.scn" + scenes_, out, err), 2);
+    EXPECT_NE(read(dir_ / "demo.scn").find("watch"), std::string::npos);
+    EXPECT_EQ(roboshift("demo --scenario demo.scn --trace /dev/full" + scenes_, out, err), 2);
+    EXPECT_NE(err.find("cannot write --trace /dev/full"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -138,6 +138,7 @@ void Runner::wait_game(double seconds) {
 }
 
 void Runner::after_frame() {
+    if (stop_requested()) throw Failure("stopped by a signal");
     ++frames_run_;
     if (options_.max_frames > 0 && frames_run_ >= options_.max_frames)
         throw LimitReached("the scenario reached its limit of " + std::to_string(options_.max_frames) +

@@ -90,6 +90,9 @@ std::string valid_utf8(const std::string& text, bool xml = false);
 // The JUnit XML of `results`: one <testsuite> per folder.
 std::string junit_xml(const std::vector<Outcome>& results);
 
+// Whether a suite caught a termination signal: a running scenario stops at its next frame.
+bool stop_requested();
+
 // Folders of the temporary directory left by runs whose process is gone; removes them.
 void sweep_stale_folders();
 

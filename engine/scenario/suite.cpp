@@ -203,7 +203,6 @@ void run_in_workers(const std::vector<std::string>& files, const std::vector<Job
     ignore.sa_handler = SIG_IGN;
     struct sigaction old_pipe {};
     ::sigaction(SIGPIPE, &ignore, &old_pipe);
-    StopSignals stop_signals;
     std::vector<Worker> workers;
     size_t next = 0, running = 0;
     bool more = true;
@@ -317,6 +316,8 @@ private:
 };
 
 }  // namespace
+
+bool stop_requested() { return g_stop_signal != 0; }
 
 int run_suite(const std::vector<std::string>& files, const SuiteOptions& so, std::ostream& out) {
     return run_suite(files, so, out, out);
@@ -438,8 +439,13 @@ int run_suite(const std::vector<std::string>& files, const SuiteOptions& so, std
         return !stopping;
     };
     try {
+        StopSignals stop_signals;
         if (so.jobs <= 1 || jobs.size() <= 1) {
-            for (size_t j = 0; j < jobs.size() && !stopping; ++j) done(j, run_file(files[jobs[j].file], o));
+            for (size_t j = 0; j < jobs.size() && !stopping; ++j) {
+                Outcome r = run_file(files[jobs[j].file], o);
+                if (g_stop_signal) throw Interrupted{g_stop_signal};
+                done(j, std::move(r));
+            }
         } else {
             run_in_workers(files, jobs, o, so.jobs, out, done);
         }

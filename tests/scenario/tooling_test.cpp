@@ -480,7 +480,7 @@ class Workers : public Cli {
 protected:
     // Starts `roboshift run -j 3` on three endless scenarios; answers its pid once every worker
     // has made its data folder.
-    pid_t start_endless(std::vector<pid_t>& workers) {
+    pid_t start_endless(std::vector<pid_t>& workers, const char* jobs = "3") {
         for (int i = 0; i < 3; ++i) file("endless" + std::to_string(i) + ".scn", "load DemoMenu\nframes 2147483647\n");
         fs::create_directories(dir_ / "tmp");
         pid_t pid = ::fork();
@@ -489,11 +489,12 @@ protected:
             std::string d = std::string(RS_TEST_DATA) + "/scenes";
             std::vector<std::string> files;
             for (int i = 0; i < 3; ++i) files.push_back((dir_ / ("endless" + std::to_string(i) + ".scn")).string());
-            ::execl(exe_.c_str(), exe_.c_str(), "run", "-j", "3", "--timeout", "0", "--max-frames", "0", "--scenes",
+            ::execl(exe_.c_str(), exe_.c_str(), "run", "-j", jobs, "--timeout", "0", "--max-frames", "0", "--scenes",
                     d.c_str(), files[0].c_str(), files[1].c_str(), files[2].c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 500 && data_folders() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t want = std::string(jobs) == "1" ? 1 : 3;
+        for (int i = 0; i < 500 && data_folders() < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
         for (pid_t w; children >> w;) workers.push_back(w);
         return pid;
@@ -530,6 +531,17 @@ TEST_F(Workers, EndWithTheirParentOnATerminationSignal) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     for (pid_t w : workers) EXPECT_TRUE(gone(w)) << w;
+    EXPECT_EQ(run_folders(), 0u);
+}
+
+TEST_F(Workers, OneProcessRemovesItsFolderOnATerminationSignal) {
+    std::vector<pid_t> none;
+    pid_t pid = start_endless(none, "1");
+    ASSERT_EQ(data_folders(), 1u);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(run_folders(), 0u);
 }
 

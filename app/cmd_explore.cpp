@@ -33,7 +33,7 @@ static app::CommandRegistrar reg("explore", [](CLI::App& root, app::CommonOption
         "Press every button, pointer trigger and the back key of every screen reached from a scene, breadth first; "
         "report where each press led, buttons that do nothing, scenes never reached and every escaped error, with a "
         "scenario replaying each error; exit status 1 unless clean");
-    app::add_common_options(*cmd, common);
+    app::add_common_options(*cmd, common, app::kFolders | app::kPlay);
     cmd->add_option("--from", a->from,
                     "Start scene, by name or build index (default: the first of the build); repeat it for a scene "
                     "that no press opens");

@@ -1,8 +1,12 @@
 #include "engine/scenario/runner.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +26,11 @@ namespace scenario {
 namespace fs = std::filesystem;
 
 Runner::Runner(const Options& options, std::string base_dir, Narrator* narrator)
-    : options_(options), base_dir_(std::move(base_dir)), narrator_(narrator), fps_(options.fps) {
+    : options_(options),
+      base_dir_(std::move(base_dir)),
+      narrator_(narrator),
+      fps_(options.fps),
+      started_(std::chrono::steady_clock::now()) {
     config_.scenes_dir = options.scenes_dir;
     config_.assets_dir = options.assets_dir;
     config_.data_dir = options.data_dir;
@@ -43,7 +51,10 @@ Runner::~Runner() {
 engine::Engine& Runner::eng() {
     if (!engine_) {
         if (config_.data_dir.empty()) {
-            std::string tmpl = (fs::temp_directory_path() / "roboshift-run-XXXXXX").string();
+            // Named by this process, so a later run can sweep what a killed one left.
+            std::string tmpl = options_.temp_root.empty()
+                                   ? (fs::temp_directory_path() / ("roboshift-run-" + std::to_string(::getpid()) + "-XXXXXX")).string()
+                                   : (fs::path(options_.temp_root) / "data-XXXXXX").string();
             if (!::mkdtemp(tmpl.data())) throw Failure("cannot make a fresh data folder");
             owned_data_dir_ = tmpl;
             config_.data_dir = tmpl;
@@ -91,7 +102,7 @@ void Runner::run(const std::vector<Command>& commands) {
         if (engine_) {
             check_errors();
             if (options_.trace || narrator_) poll_journal();
-            if (narrator_) poll_watches();
+            if (narrator_ || options_.trace) poll_watches();
         }
     }
     if (narrator_) flush_watches();
@@ -130,11 +141,21 @@ void Runner::wait_game(double seconds) {
 }
 
 void Runner::after_frame() {
+    if (stop_requested()) throw Failure("stopped by a signal");
+    ++frames_run_;
+    if (options_.max_frames > 0 && frames_run_ >= options_.max_frames)
+        throw LimitReached("the scenario reached its limit of " + std::to_string(options_.max_frames) +
+                           " frames (--max-frames)");
+    if (options_.max_seconds > 0 && (frames_run_ & 15) == 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() > options_.max_seconds)
+        throw LimitReached("the scenario ran longer than its limit of " + engine::to_text(options_.max_seconds) +
+                           " s of real time (--timeout)");
     check_errors();
     if (options_.trace || narrator_) poll_journal();
-    // Watches are read ten times a second of real time (and after every command): often enough
-    // for the narration's tenths of a second.
-    if (narrator_ && engine_->time().frame % static_cast<uint64_t>(std::max(1, fps_ / 10)) == 0) poll_watches();
+    // Watches are read every frame for the trace, else ten times a second of real time (and
+    // after every command): often enough for the narration's tenths of a second.
+    if (options_.trace || (narrator_ && engine_->time().frame % static_cast<uint64_t>(std::max(1, fps_ / 10)) == 0))
+        poll_watches();
 }
 
 void Runner::check_errors() {
@@ -250,7 +271,7 @@ void Runner::poll_journal() {
 }
 
 void Runner::flush_trace() {
-    if (trace_pending_.empty()) return;
+    if (trace_pending_.empty() && !std::exchange(watch_changed_, false)) return;
     nlohmann::ordered_json line;
     line["frame"] = trace_frame_;
     line["real"] = trace_real_;
@@ -258,8 +279,15 @@ void Runner::flush_trace() {
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (auto& e : trace_pending_) events.push_back({{"kind", kind_name(e.kind)}, {"text", e.text}});
     line["events"] = std::move(events);
+    if (!watches_.empty()) {
+        // The watched values as they stand at the end of that frame.
+        nlohmann::ordered_json watched = nlohmann::ordered_json::object();
+        for (const Watch& w : watches_) watched[w.label] = w.last ? nlohmann::ordered_json(*w.last) : nullptr;
+        line["watch"] = std::move(watched);
+    }
     trace_ += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     trace_pending_.clear();
+    watch_changed_ = false;
 }
 
 std::string Runner::take_trace() {
@@ -267,6 +295,15 @@ std::string Runner::take_trace() {
     if (engine_ && options_.trace) poll_journal();
     flush_trace();
     return std::move(trace_);
+}
+
+void Runner::print(const std::string& text) {
+    if (narrator_) {
+        narrate(text);
+        return;
+    }
+    output_ += text;
+    output_ += '\n';
 }
 
 void Runner::narrate(const std::string& text) {
@@ -308,6 +345,18 @@ void Runner::poll_watches() {
             }
         } catch (const std::exception&) {
         }
+        if (options_.trace && now != w.seen && engine_) {
+            // A change is worth a line of its own even when the journal had nothing.
+            uint64_t frame = engine_->time().frame;
+            if (!trace_pending_.empty() && trace_frame_ != frame) flush_trace();
+            if (trace_pending_.empty()) {
+                trace_frame_ = frame;
+                trace_real_ = engine_->time().real_time;
+                trace_game_ = engine_->time().time;
+                watch_changed_ = true;
+            }
+        }
+        w.seen = now;
         if (now == w.last) {
             w.pending.reset();
         } else if (now != w.pending) {
@@ -315,6 +364,7 @@ void Runner::poll_watches() {
             w.pending_since = engine_->time().real_time;
         }
     }
+    if (!narrator_) return;
     for (Watch& w : watches_)
         if (w.pending && engine_->time().real_time - w.pending_since >= kWatchSettle - 1e-9) {
             // A text not set yet says nothing; the line comes when it is.
@@ -325,6 +375,7 @@ void Runner::poll_watches() {
 }
 
 void Runner::flush_watches() {
+    if (!narrator_) return;
     for (Watch& w : watches_)
         if (w.pending) {
             if (!w.pending->empty()) narrator_->line(played(), w.label + ": " + *w.pending);
@@ -332,6 +383,17 @@ void Runner::flush_watches() {
             w.pending.reset();
         }
 }
+
+namespace {
+// The journal's last `n` entries, "kind: text" a line, for the report of a run.
+std::string journal_tail(size_t n) {
+    size_t size = engine::journal().size();
+    auto entries = engine::journal().since(size > n ? size - n : 0);
+    std::string out;
+    for (auto& e : entries) out += std::string(kind_name(e.kind)) + ": " + e.text + "\n";
+    return out;
+}
+}  // namespace
 
 // Entry points --------------------------------------------------------------------------------------
 
@@ -345,6 +407,8 @@ void reset_process() {
 }
 
 namespace {
+
+constexpr size_t kJournalTail = 20;
 
 struct QuietLogs {
     QuietLogs() {
@@ -367,6 +431,13 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
     } catch (const ScriptError& e) {
         o.line = e.line;
         o.message = e.what();
+        o.kind = "syntax";
+        return o;
+    }
+    if (commands.empty()) {
+        // Most likely a file that was cut short or the wrong one: passing would hide it.
+        o.message = "the scenario has no commands";
+        o.kind = "syntax";
         return o;
     }
     reset_process();
@@ -374,16 +445,25 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
     QuietLogs quiet;
     {
         Runner r(options, base_dir, narrator);
+        r.name = name;
         try {
             r.run(commands);
             o.passed = true;
+        } catch (const LimitReached& f) {
+            o.line = r.line();
+            o.message = f.what();
+            o.kind = "limit";
         } catch (const Failure& f) {
             o.line = r.line();
             o.message = f.what();
+            o.kind = std::string_view(f.what()).rfind("an error escaped", 0) == 0 ? "error" : "expectation";
         } catch (const std::exception& e) {
             o.line = r.line();
             o.message = e.what();
+            o.kind = "error";
         }
+        o.output = r.take_output();
+        o.journal = journal_tail(kJournalTail);
         o.played = r.played();
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
@@ -391,7 +471,8 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
             std::string named;
             std::istringstream in(o.trace);
             std::string l;
-            std::string prefix = "{\"scenario\":" + nlohmann::json(name).dump() + ",";
+            std::string prefix =
+                "{\"scenario\":" + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ",";
             while (std::getline(in, l)) named += prefix + l.substr(1) + "\n";
             o.trace = std::move(named);
         }
@@ -402,15 +483,35 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
 }
 
 Outcome run_file(const std::string& path, const Options& options, Narrator* narrator) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Outcome o;
-        o.name = path;
+    Outcome o;
+    o.name = path;
+    o.kind = "file";
+    // Opened without waiting, so a FIFO or a device cannot hold the run; only regular files run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         o.message = "cannot read the file";
         return o;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        o.message = "cannot read the file: not a regular file";
+        return o;
+    }
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            o.message = "cannot read the file";
+            return o;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     std::stringstream s;
-    s << in.rdbuf();
+    s << text;
     std::string base = fs::path(path).parent_path().string();
     return run_text(path, s.str(), options, base.empty() ? "." : base, narrator);
 }

@@ -2,7 +2,9 @@
 // mark, remembered values, and the checks made after every command and every frame.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +18,11 @@
 #include "engine/scenario/values.h"
 
 namespace scenario {
+
+// A limit of the run (frames, real time) was reached.
+struct LimitReached : Failure {
+    using Failure::Failure;
+};
 
 class Runner {
 public:
@@ -84,6 +91,14 @@ public:
     // Where the first escaped error of this command was seen, checked after commands and frames.
     void check_errors();
 
+    // What `print` shows: to the narrator when there is one, else kept for the report.
+    void print(const std::string& text);
+    std::string take_output() { return std::move(output_); }
+    const Options& options() const { return options_; }
+    std::string name;  // the scenario's, for messages outside its result
+    // Once per scenario, the note that its `fps` line overrides --fps.
+    bool note_fps_override() { return !std::exchange(fps_noted_, true); }
+
 private:
     void after_frame();
     void poll_journal();
@@ -101,6 +116,10 @@ private:
     std::vector<std::function<void()>> kept_setup_;
     double played_before_ = 0;  // real time counted by the engines before a restart
     int line_ = 0;
+    int64_t frames_run_ = 0;
+    std::chrono::steady_clock::time_point started_;  // for the real-time limit only
+    std::string output_;
+    bool fps_noted_ = false;
 
     size_t mark_ = 0;
     bool allow_errors_ = false;
@@ -113,11 +132,13 @@ private:
     uint64_t trace_frame_ = 0;
     double trace_real_ = 0, trace_game_ = 0;  // the end of that frame
     std::vector<engine::JournalEntry> trace_pending_;
+    bool watch_changed_ = false;  // a watched value changed in trace_frame_
     std::string trace_;
 
     struct Watch {
         std::string path, label;
         std::optional<ParsedPath> parsed;  // none when the path does not parse
+        std::optional<std::string> seen;     // what it showed when last read (for the trace)
         std::optional<std::string> last;     // what was told last
         std::optional<std::string> pending;  // what it shows now, when that differs
         double pending_since = 0;            // real time it has shown that

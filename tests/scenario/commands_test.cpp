@@ -30,6 +30,8 @@ TEST(ScenarioCommands, TimeMovesByFramesAndWaits) {
         {"a delayed call waits for game time",
          "load Runner\ncall Probe Probe.Later\ntimescale 0.5\nwait 1.5\nexpect field Probe Probe.count == 1\n"
          "wait-game 0.3\nexpect field Probe Probe.count == 2\nexpect log \"bumped\" 1"},
+        {"a wait of NaN seconds fails rather than running no frame", "load Runner\nwait nan", 2,
+         "not a number of seconds"},
         {"wait-game gives up when game time stands still",
          "load Runner\ntimescale 0\nwait-game 1", 3, "game time stood still for 60 s of real time"},
         {"timescale check", "load Runner\ntimescale 2\nexpect timescale > 1.5\nexpect timescale < 1", 4,

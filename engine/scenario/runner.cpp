@@ -310,7 +310,7 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
         commands = parse_script(text);
     } catch (const ScriptError& e) {
         o.line = e.line;
-        o.message = e.what();
+        o.message = engine::printable(e.what());
         return o;
     }
     reset_process();
@@ -323,10 +323,10 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
             o.passed = true;
         } catch (const Failure& f) {
             o.line = r.line();
-            o.message = f.what();
+            o.message = engine::printable(f.what());
         } catch (const std::exception& e) {
             o.line = r.line();
-            o.message = e.what();
+            o.message = engine::printable(e.what());
         }
         o.played = r.played();
         o.trace = r.take_trace();
@@ -363,7 +363,7 @@ std::string check_syntax(const std::string& text) {
     try {
         parse_script(text);
     } catch (const ScriptError& e) {
-        return std::to_string(e.line) + ": " + e.what();
+        return std::to_string(e.line) + ": " + engine::printable(e.what());
     }
     return {};
 }

@@ -30,6 +30,8 @@ TEST(ScenarioCommands, TimeMovesByFramesAndWaits) {
         {"a delayed call waits for game time",
          "load Runner\ncall Probe Probe.Later\ntimescale 0.5\nwait 1.5\nexpect field Probe Probe.count == 1\n"
          "wait-game 0.3\nexpect field Probe Probe.count == 2\nexpect log \"bumped\" 1"},
+        {"an asset needs a name", "asset write \"\" \"text\"", 1, "not the name of a packaged file"},
+        {"an asset needs a name to be removed", "asset remove .", 1, "not the name of a packaged file"},
         {"a wait of NaN seconds fails rather than running no frame", "load Runner\nwait nan", 2,
          "not a number of seconds"},
         {"wait-game gives up when game time stands still",

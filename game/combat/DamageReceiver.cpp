@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/random.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "game/combat/RocketColisionChecker.h"
 #include "game/combat/controls.h"

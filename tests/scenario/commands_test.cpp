@@ -192,7 +192,11 @@ TEST(ScenarioCommands, PosesActivationAndObjects) {
         {"spawned copies", "load Runner\ncall Probe Probe.SpawnCrate\ncall Probe Probe.SpawnCrate\n"
                            "expect spawned Crate == 4\nexpect spawned Crate/Lid > 3\ndestroy Crate\nframes 1\nexpect spawned Crate == 3", 8,
          "objects spawned from Crate: expected 3, found 2"},
-        {"spawned from a scene object", "load Runner\nexpect spawned Hero == 0", 2, "Hero is neither a template"},
+        // Any object can be copied, and its copies are counted: a copy of Hero is Hero, Hand and Foot.
+        {"spawned from a scene object",
+         "load Runner\nexpect spawned Hero == 0\ncall Probe Probe.CopyTarget\ncall Probe Probe.CopyTarget\n"
+         "expect spawned Hero == 6\nexpect spawned Hero/Hand == 0\nexpect spawned Crate == 0\nexpect spawned Hero == 5", 8,
+         "objects spawned from Hero: expected 5, found 6"},
     };
     for (const Case& c : cases) scenario_test::check(c);
 }

@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Made once and never destroyed: the engine's tables are process-wide and may be gone before a
+// static engine would be torn down at exit. The folder is removed at exit by its own static.
 struct World {
-    rs_test::PrivateDir dir{"roboshift-fuzz-scene"};
+    const rs_test::PrivateDir& dir;
     std::unique_ptr<engine::Engine> engine;
 
-    World() {
+    explicit World(const rs_test::PrivateDir& d) : dir(d) {
         fs::create_directories(dir.path() / "parts");
         for (const auto& e : fs::directory_iterator(fs::path(RS_SOURCE_DIR) / "scenes" / "parts"))
             fs::copy_file(e.path(), dir.path() / "parts" / e.path().filename());
@@ -43,7 +45,8 @@ void write(const fs::path& p, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static World world;
+    static const rs_test::PrivateDir dir("roboshift-fuzz-scene");
+    static World& world = *new World(dir);
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     const char* names[] = {"Fuzz.json", "parts/fuzz_a.json", "parts/fuzz_b.json"};
     for (const char* name : names) {

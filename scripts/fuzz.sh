@@ -35,10 +35,11 @@ seed() {
         done
       ;;
     jpeg) RS_FUZZ_SEEDS="$corpus" "$out/fuzz/fuzz_jpeg" -runs=0 "$corpus" >/dev/null 2>&1 ;;
-    scene) find scenes tests/data/core_scenes tests/data/scenes -name '*.json' -exec cp -t "$corpus" {} + ;;
-    scenario_parse | scenario_run)
-      local f
-      for f in $(find scenarios tests/data -name '*.scn'); do cp "$f" "$corpus/$(echo "$f" | tr / _)"; done
+    scene | scenario_parse | scenario_run)
+      local f pattern='*.scn'
+      [ "$name" = scene ] && pattern='*.json'
+      find scenes scenarios tests -name "$pattern" -type f -print0 |
+        while IFS= read -r -d '' f; do cp "$f" "$corpus/$(printf '%s' "$f" | tr '/ ' '__')"; done
       ;;
   esac
 }

@@ -438,8 +438,11 @@ void World::build_shape(ColliderRec& r, Vec3 lossy) {
             break;
         case ShapeKind::Capsule:
         case ShapeKind::Controller: {
-            int dir = r.kind == ShapeKind::Controller ? 1 : static_cast<int>(k.a.z);
-            if (dir < 0 || dir > 2) dir = 1;
+            // The axis from the scene; anything but 0, 1 or 2 (NaN included) is the Y axis.
+            const float axis_value = k.a.z;
+            int dir = r.kind != ShapeKind::Controller && axis_value >= 0 && axis_value < 3
+                          ? static_cast<int>(axis_value)
+                          : 1;
             float axis = dir == 0 ? s.x : dir == 1 ? s.y : s.z;
             float radial = dir == 0 ? std::max(s.y, s.z) : dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
             float radius = std::max(std::fabs(k.a.x) * radial, kMinExtent);

@@ -71,6 +71,7 @@ public:
     void Follow(engine::Ref<engine::GameObject> go) { target = go; }
     void LoadSecond() { engine::scene::load("Second"); }
     bool Flagged() const { return flag; }
+    void CopyTarget() { engine::instantiate(*target); }
     void SpawnCrate() { engine::instantiate(*engine::engine().active_scene()->find_template("Crate")); }
     int32_t Roll() { return engine::random::range(0, 100); }
     void Animate() {
@@ -128,6 +129,7 @@ RS_REFLECT(Probe) {
     r.op("LoadSecond", &Probe::LoadSecond);
     r.op("Flagged", &Probe::Flagged);
     r.op("SpawnCrate", &Probe::SpawnCrate);
+    r.op("CopyTarget", &Probe::CopyTarget);
     r.op("Roll", &Probe::Roll);
     r.op("Animate", &Probe::Animate);
     r.op("Crash", &Probe::Crash);

@@ -81,7 +81,7 @@ void Coins_manager::TaptoSpin() { change(rewards::Counter::Coins, -static_cast<i
 
 int32_t Coins_manager::SpinCost() const { return rewards::spin_cost(no, wheelDisplay->TurnCost); }
 
-bool Coins_manager::CanPaySpin() const { return rewards::can_pay_spin(coins); }
+bool Coins_manager::CanPaySpin() const { return rewards::can_pay_spin(coins, SpinCost()); }
 
 void Coins_manager::NotEnoughCoins() { No_Enough_Coins->set_active(true); }
 

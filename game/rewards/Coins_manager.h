@@ -41,7 +41,7 @@ public:
 
     // What a spin costs on the open panel.
     int32_t SpinCost() const;
-    // Whether the balance allows a spin: at least 100 coins, whatever the spin costs.
+    // Whether the balance allows a spin: at least 100 coins, and enough for the spin itself.
     bool CanPaySpin() const;
 
 private:

@@ -22,7 +22,7 @@ int32_t clamped_mul(int32_t a, int32_t b) { return clamp32(static_cast<int64_t>(
 
 int32_t spin_cost(int32_t panel, int32_t turn_cost) { return panel == 4 ? 50 : turn_cost; }
 
-bool can_pay_spin(int32_t coins) { return coins >= 100; }
+bool can_pay_spin(int32_t coins, int32_t cost) { return coins >= 100 && coins >= cost; }
 
 int32_t coin_wheel_prize(float start_angle) {
     if (!std::isfinite(start_angle)) return 300;

@@ -14,9 +14,8 @@ int32_t clamped_mul(int32_t a, int32_t b);
 
 // What a spin costs on the open panel: panel 4 costs 50, every other one the display's TurnCost.
 int32_t spin_cost(int32_t panel, int32_t turn_cost);
-// Below 100 coins nothing spins. From 100 on a wheel spins whatever it costs, so the balance can go
-// below zero by the spin's cost.
-bool can_pay_spin(int32_t coins);
+// Below 100 coins nothing spins; above that the balance must also cover the spin.
+bool can_pay_spin(int32_t coins, int32_t cost);
 
 // The coin wheel's prize for the angle a spin ended at (degrees, −330 … 0 after a spin), read
 // by its integer part; an angle between the twelve sectors pays 300.

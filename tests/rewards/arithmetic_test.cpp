@@ -43,23 +43,24 @@ TEST(CoinWheel, EverySectorPaysItsRowAndTheMeanIs375) {
     EXPECT_EQ(total, 375 * 12);
 }
 
-TEST(SpinCost, PanelFourCostsFiftyAndSpinsNeedOneHundredCoins) {
+TEST(SpinCost, PanelFourCostsFiftyAndSpinsNeedTheirCost) {
     EXPECT_EQ(spin_cost(4, 300), 50);
     EXPECT_EQ(spin_cost(0, 300), 300);
     EXPECT_EQ(spin_cost(7, 120), 120);
     struct Case {
-        int32_t coins;
+        int32_t coins, cost;
         bool ok;
     };
     const Case cases[] = {
-        {99, false},  // below the threshold of 100
-        {100, true},  // even against a spin of 300, which leaves -200
-        {299, true},
-        {kMax, true},
-        {-5, false},
-        {kMin, false},
+        {99, 50, false},    // below the threshold of 100, whatever the cost
+        {100, 50, true},
+        {100, 300, false},  // would go to -200
+        {299, 300, false},
+        {300, 300, true},
+        {kMax, 300, true},
+        {-5, 0, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(can_pay_spin(c.coins), c.ok) << c.coins;
+    for (const Case& c : cases) EXPECT_EQ(can_pay_spin(c.coins, c.cost), c.ok) << c.coins << " for " << c.cost;
 }
 
 TEST(Limits, SumsAndProductsStopAtThe32BitLimits) {

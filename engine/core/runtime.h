@@ -33,6 +33,7 @@ namespace time {
 float now();          // game time
 float delta();        // this frame's step (fixed step inside fixed_update)
 float real_time();
+float real_delta();  // this frame's real time step, whatever the time scale
 double game_time();  // game time at full precision, for comparisons against due times
 float time_scale();
 void set_time_scale(float s);

@@ -220,11 +220,7 @@ void Engine::run_delayed_calls() {
         for (const DelayedCall& d : firing_calls_) {
             auto* c = static_cast<Component*>(Object::find(d.owner));
             if (!c) continue;
-            try {
-                d.op->invoke(c, {});
-            } catch (const std::exception& ex) {
-                report_error(c, d.op->name, ex.what());
-            }
+            guarded(c, d.op->name, [&] { d.op->invoke(c, {}); });
         }
         firing_calls_.clear();
     }
@@ -708,9 +704,7 @@ void Engine::invoke_bound(const BoundCall& call) {
     }
     Component* c = target->get_component(call.cls);
     if (!c) {
-        log::error(fmt::format("Error in button call {}.{}: {} carries no {}", call.cls, call.op, target->name,
-                               call.cls));
-        ++escaped_errors_;
+        report_error(nullptr, "button call " + call.cls + "." + call.op, target->name + " carries no " + call.cls);
         return;
     }
     const OpInfo* op = c->class_info().op(call.op, call.arg.is_none() ? 0 : 1);

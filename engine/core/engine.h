@@ -210,7 +210,6 @@ private:
     void delete_tree(GameObject* go);
     void delete_subtree(GameObject* go);
     void unload_scene();
-    void load_scene_file(const std::string& name, int index);
     void resume(uint64_t id);
     RoutineRec* routine(uint64_t id);
     void free_routine(uint64_t id);

@@ -84,7 +84,9 @@ bool moved_since(const Transform& t, uint64_t count) { return t.changed_at() > c
 // so the parts of `a` a kind leaves at 0 stay 0.
 inline bool same_fields(const ColliderRec& r) {
     const ShapeKey& k = r.built;
-    if (!(r.c->center == k.center) || !(k.scale == k.scale)) return false;
+    // The key's scale is the one it was built with; only a NaN in it fails to compare equal.
+    const bool scale_is_nan = std::isnan(k.scale.x) || std::isnan(k.scale.y) || std::isnan(k.scale.z);
+    if (!(r.c->center == k.center) || scale_is_nan) return false;
     switch (r.kind) {
         case ShapeKind::Box: return static_cast<const BoxCollider*>(r.c)->size == k.a;
         case ShapeKind::Sphere: return static_cast<const SphereCollider*>(r.c)->radius == k.a.x;

@@ -15,7 +15,42 @@
 namespace engine {
 
 namespace {
-Engine* g_engine = nullptr;
+// The engine running on this thread: one engine per thread, any number of threads.
+thread_local Engine* g_engine = nullptr;
+// The engine a worker thread was bound to (WorkerBinding).
+thread_local Engine* t_post_target = nullptr;
+
+// Every engine of the process. A thread that runs none and is bound to none (a callback thread of
+// a library) reaches the process's engine when there is exactly one, as it always could.
+struct LiveEngines {
+    std::mutex mutex;
+    std::vector<Engine*> all;
+};
+LiveEngines& live_engines() {
+    static LiveEngines l;
+    return l;
+}
+struct JournalOf {
+    Engine* engine;
+    Journal* journal;
+};
+std::vector<JournalOf>& journals_of_engines() {  // under live_engines().mutex
+    static std::vector<JournalOf> j;
+    return j;
+}
+void forget_engine(Engine* e) {
+    LiveEngines& l = live_engines();
+    std::lock_guard lock(l.mutex);
+    std::erase(l.all, e);
+    std::erase_if(journals_of_engines(), [e](const JournalOf& j) { return j.engine == e; });
+}
+Engine* thread_engine() {
+    if (g_engine) return g_engine;
+    if (t_post_target) return t_post_target;
+    LiveEngines& l = live_engines();
+    std::lock_guard lock(l.mutex);
+    return l.all.size() == 1 ? l.all.front() : nullptr;
+}
 
 struct SubsystemEntry {
     std::string name;
@@ -27,32 +62,39 @@ std::vector<SubsystemEntry>& subsystem_factories() {
     return f;
 }
 
-// Work posted from other threads, drained by the main thread at the start of a frame.
-struct PostQueue {
-    std::mutex mutex;
-    std::vector<std::pair<double, std::function<void()>>> items;  // due real time, work
-};
-PostQueue& post_queue() {
-    static PostQueue q;
-    return q;
-}
 }  // namespace
+
+namespace detail {
+Journal* sole_engine_journal() {
+    if (g_engine) return nullptr;  // the thread's own
+    LiveEngines& l = live_engines();
+    std::lock_guard lock(l.mutex);
+    auto& j = journals_of_engines();
+    return j.size() == 1 ? j.front().journal : nullptr;
+}
+}  // namespace detail
 
 SubsystemRegistrar::SubsystemRegistrar(const char* name, int order, SubsystemFactory factory) {
     subsystem_factories().push_back({name, order, std::move(factory)});
 }
 
 void post_to_main(std::function<void()> fn, double real_delay) {
-    Engine* e = g_engine;
-    double now = e ? e->time().real_time : 0;
-    std::lock_guard lock(post_queue().mutex);
-    post_queue().items.emplace_back(now + real_delay, std::move(fn));
+    Engine* e = thread_engine();
+    if (!e) throw std::logic_error("post_to_main: no engine runs on this thread or is bound to it");
+    e->post(std::move(fn), real_delay);
 }
 
-Engine* current_engine() { return g_engine; }
+WorkerBinding::WorkerBinding() : engine_(thread_engine()), journal_(&journal()) {}
+WorkerBinding::Entered::Entered(const WorkerBinding& b) : previous_(t_post_target), journal_(*b.journal_) {
+    t_post_target = b.engine_;
+}
+WorkerBinding::Entered::~Entered() { t_post_target = previous_; }
+
+Engine* current_engine() { return thread_engine(); }
 Engine& engine() {
-    if (!g_engine) throw std::logic_error("no engine is running");
-    return *g_engine;
+    Engine* e = thread_engine();
+    if (!e) throw std::logic_error("no engine is running");
+    return *e;
 }
 
 GameObject* Scene::find_template(std::string_view n) const {
@@ -62,18 +104,19 @@ GameObject* Scene::find_template(std::string_view n) const {
 }
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-    if (g_engine) throw std::logic_error("an engine is already running");
+    if (g_engine) throw std::logic_error("an engine is already running on this thread");
     g_engine = this;
+    {
+        std::lock_guard lock(live_engines().mutex);
+        live_engines().all.push_back(this);
+        journals_of_engines().push_back({this, &journal()});
+    }
     Registry::get().seal();
     Registry::get().reset_statics();
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);
     input::reset();
-    {
-        std::lock_guard lock(post_queue().mutex);
-        post_queue().items.clear();
-    }
     persistent_ = std::make_unique<Scene>();
     persistent_->name = "DontDestroyOnLoad";
     auto factories = subsystem_factories();
@@ -87,6 +130,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         // A subsystem that cannot start (an unwritable data folder, say) leaves no engine behind.
         while (!subsystems_.empty()) subsystems_.pop_back();
         g_engine = nullptr;
+        forget_engine(this);
         throw;
     }
 }
@@ -102,6 +146,7 @@ Engine::~Engine() {
     routines_.clear();
     while (!subsystems_.empty()) subsystems_.pop_back();
     g_engine = nullptr;
+    forget_engine(this);
 }
 
 Subsystem* Engine::find_subsystem(std::string_view name) const {
@@ -117,6 +162,10 @@ void Engine::frame(double real_dt) {
     journal().set_frame(time_.frame);
     time_.real_delta = static_cast<float>(real_dt);
     time_.real_time += real_dt;
+    {
+        std::lock_guard lock(posted_->mutex);
+        posted_->clock = time_.real_time;
+    }
     time_.delta = static_cast<float>(real_dt * time_.time_scale);
     time_.time += time_.delta;
 
@@ -145,8 +194,8 @@ void Engine::apply_input() {
     // Posted work first: it is what other threads reported before this frame.
     std::vector<std::function<void()>> ready;
     {
-        std::lock_guard lock(post_queue().mutex);
-        auto& items = post_queue().items;
+        std::lock_guard lock(posted_->mutex);
+        auto& items = posted_->items;
         if (!items.empty()) {
             auto due = [&](auto& it) { return it.first <= time_.real_time + 1e-9; };
             for (auto& it : items)
@@ -734,7 +783,10 @@ void TextEvent::invoke(const std::string& arg) {
     }
 }
 
-void Engine::post(std::function<void()> fn, double real_delay) { post_to_main(std::move(fn), real_delay); }
+void Engine::post(std::function<void()> fn, double real_delay) {
+    std::lock_guard lock(posted_->mutex);
+    posted_->items.emplace_back(posted_->clock + real_delay, std::move(fn));
+}
 
 // Delayed calls and routines ------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,7 +128,8 @@ public:
     // Behaviours created from now on get these values before their awake (scenario `preset`).
     void preset(std::string cls, std::string field, Value v);
 
-    // Main-thread work posted from other threads.
+    // Work for this engine's thread, from any thread: runs at the start of the first frame whose
+    // real time has reached `real_delay` seconds from now.
     void post(std::function<void()> fn, double real_delay);
 
     // Pending counts, for tests and benchmarks.
@@ -270,6 +272,14 @@ private:
         Value value;
     };
     std::vector<Preset> presets_;
+    // Posted work, reached from other threads: the real time as of the last frame start, and the
+    // work with its due real time.
+    struct Posted {
+        std::mutex mutex;
+        double clock = 0;
+        std::vector<std::pair<double, std::function<void()>>> items;
+    };
+    std::unique_ptr<Posted> posted_ = std::make_unique<Posted>();
     uint64_t escaped_errors_ = 0;
 };
 

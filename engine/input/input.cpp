@@ -21,7 +21,7 @@ struct State {
     std::vector<Ref<VirtualJoystick>> sticks;
 };
 State& state() {
-    static State s;
+    thread_local State s;
     return s;
 }
 void raise(const JoystickEvent& e, bool end) {

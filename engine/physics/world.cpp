@@ -68,7 +68,7 @@ const SubsystemRegistrar kRegistrar("physics", 20, [](Engine& e) { return std::m
 
 }  // namespace
 
-World* World::current_ = nullptr;
+thread_local World* World::current_ = nullptr;
 
 Frame frame_of(const Transform& t) {
     const Transform::Pose p = t.world_pose();
@@ -146,8 +146,13 @@ World::World(Engine& engine) : engine_(engine) {
     world_->setForceUpdateAllAabbs(false);
     layer_mask_.fill(~0u);
     current_ = this;
-    gCompoundChildShapePairCallback = &child_pair_allowed;
-    gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
+    // Bullet's hooks are process-wide; they ask the world of the calling thread, so they are set
+    // once for every world of every thread.
+    static std::once_flag hooks;
+    std::call_once(hooks, [] {
+        gCompoundChildShapePairCallback = &child_pair_allowed;
+        gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
+    });
 }
 
 World::~World() {
@@ -159,11 +164,7 @@ World::~World() {
     bodies_.clear();
     colliders_.clear();
     world_.reset();
-    if (current_ == this) {
-        current_ = nullptr;
-        gCompoundChildShapePairCallback = nullptr;
-        gCompoundCompoundChildShapePairCallback = nullptr;
-    }
+    if (current_ == this) current_ = nullptr;
 }
 
 // Registration -------------------------------------------------------------------------------------

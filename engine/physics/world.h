@@ -217,7 +217,7 @@ private:
     void scan_particle_systems();
     void gather_particles(float dt);
 
-    static World* current_;
+    static thread_local World* current_;
     Engine& engine_;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;

@@ -31,10 +31,10 @@ void PointerTrigger::release() {
 namespace gui {
 namespace {
 std::vector<Item>& record() {
-    static std::vector<Item> r;
+    thread_local std::vector<Item> r;
     return r;
 }
-int g_width = 1280, g_height = 720;
+thread_local int g_width = 1280, g_height = 720;
 }  // namespace
 const std::vector<Item>& frame_record() { return record(); }
 void draw_texture(Rect r, std::shared_ptr<engine::Texture> t) { record().push_back({Item::Texture, r, std::move(t), {}}); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -30,19 +31,10 @@ LiveEngines& live_engines() {
     static LiveEngines l;
     return l;
 }
-struct JournalOf {
-    Engine* engine;
-    Journal* journal;
-};
-std::vector<JournalOf>& journals_of_engines() {  // under live_engines().mutex
-    static std::vector<JournalOf> j;
-    return j;
-}
 void forget_engine(Engine* e) {
     LiveEngines& l = live_engines();
     std::lock_guard lock(l.mutex);
     std::erase(l.all, e);
-    std::erase_if(journals_of_engines(), [e](const JournalOf& j) { return j.engine == e; });
 }
 Engine* thread_engine() {
     if (g_engine) return g_engine;
@@ -63,16 +55,6 @@ std::vector<SubsystemEntry>& subsystem_factories() {
 }
 
 }  // namespace
-
-namespace detail {
-Journal* sole_engine_journal() {
-    if (g_engine) return nullptr;  // the thread's own
-    LiveEngines& l = live_engines();
-    std::lock_guard lock(l.mutex);
-    auto& j = journals_of_engines();
-    return j.size() == 1 ? j.front().journal : nullptr;
-}
-}  // namespace detail
 
 SubsystemRegistrar::SubsystemRegistrar(const char* name, int order, SubsystemFactory factory) {
     subsystem_factories().push_back({name, order, std::move(factory)});
@@ -109,7 +91,6 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     {
         std::lock_guard lock(live_engines().mutex);
         live_engines().all.push_back(this);
-        journals_of_engines().push_back({this, &journal()});
     }
     Registry::get().seal();
     Registry::get().reset_statics();
@@ -932,5 +913,24 @@ void Engine::unload_scene() {
 namespace time {
 float real_delta() { return engine().time().real_delta; }
 }  // namespace time
+
+uint64_t world_pose_hash(const Engine& e) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    e.for_each_object([&](GameObject& go) {
+        const Transform::Pose p = go.transform().world_pose();
+        for (float f : {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z,
+                        p.rotation.w, p.scale.x, p.scale.y, p.scale.z})
+            mix(f);
+    });
+    return h;
+}
 
 }  // namespace engine

@@ -283,6 +283,10 @@ private:
     uint64_t escaped_errors_ = 0;
 };
 
+// FNV-1a over the bits of every object's world position, rotation and lossy scale, in scene order:
+// two engines whose scenes ended in the same place give the same.
+uint64_t world_pose_hash(const Engine& e);
+
 // The running engine; null when none is.
 Engine* current_engine();
 Engine& engine();

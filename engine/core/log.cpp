@@ -55,19 +55,10 @@ namespace {
 thread_local Journal* t_bound = nullptr;
 }  // namespace
 
-namespace detail {
-Journal& thread_journal() {
-    thread_local Journal j;
-    return j;
-}
-// Defined with the engine: the journal of the process's only engine, for a thread that runs none.
-Journal* sole_engine_journal();
-}  // namespace detail
-
 Journal& journal() {
     if (t_bound) return *t_bound;
-    if (Journal* j = detail::sole_engine_journal()) return *j;
-    return detail::thread_journal();
+    thread_local Journal j;
+    return j;
 }
 
 JournalBinding::JournalBinding(Journal& j) : previous_(t_bound) { t_bound = &j; }

@@ -334,6 +334,7 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
             o.message = e.what();
         }
         o.played = r.played();
+        if (r.started()) o.world_hash = engine::world_pose_hash(r.eng());
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
             // Each line names its scenario, so traces of a suite can be told apart.

@@ -78,7 +78,7 @@ class ZelvaneAds : public engine::Behaviour {
     void subscribe();
 
     // The facade handed out when the look-up itself fails; it belongs to no scene object.
-    static inline ZelvaneAds* detached_ = nullptr;
+    static inline thread_local ZelvaneAds* detached_ = nullptr;
 
     bool duplicate_ = false;  // destroyed at creation: it neither starts nor hears SDK events
     std::vector<uint64_t> subscriptions_;

@@ -10,8 +10,6 @@
 
 #include "engine/core/random.h"
 #include "engine/core/scene_files.h"
-#include "engine/input/input.h"
-#include "engine/ui/ui.h"
 
 namespace engine {
 
@@ -97,7 +95,6 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);
-    input::reset();
     persistent_ = std::make_unique<Scene>();
     persistent_->name = "DontDestroyOnLoad";
     auto factories = subsystem_factories();
@@ -150,7 +147,6 @@ void Engine::frame(double real_dt) {
     time_.delta = static_cast<float>(real_dt * time_.time_scale);
     time_.time += time_.delta;
 
-    input::begin_frame();
     for (auto& s : subsystems_) s->on_frame_begin();
     apply_input();
     run_pending_starts();
@@ -159,7 +155,7 @@ void Engine::frame(double real_dt) {
     run_delayed_calls();
     resume_routines();
     dispatch(kLateList, &Component::late_update, "late_update");
-    gui::begin_pass();
+    for (auto& s : subsystems_) s->on_gui_begin();
     dispatch(kGuiList, &Component::on_gui, "on_gui");
     resume_end_of_frame();
     run_destroys();
@@ -191,7 +187,7 @@ void Engine::apply_input() {
         for (auto& fn : input_now_) guarded(nullptr, "input", fn);
         input_now_.clear();
     }
-    input::drive_joysticks();
+    for (auto& s : subsystems_) s->on_input_applied();
 }
 
 void Engine::run_pending_starts() {

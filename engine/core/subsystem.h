@@ -33,6 +33,10 @@ public:
     virtual ~Subsystem() = default;
     // At the start of each frame, before input is applied (main thread).
     virtual void on_frame_begin() {}
+    // After posted work and queued input have been applied, before pending starts.
+    virtual void on_input_applied() {}
+    // Before the frame's on_gui calls.
+    virtual void on_gui_begin() {}
     // Once per fixed step, after the behaviours' fixed_update: step, then dispatch contacts.
     virtual void on_fixed_step(float dt) {}
     // After the last object of a scene has been destroyed on unload.

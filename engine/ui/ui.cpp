@@ -46,6 +46,15 @@ void set_screen_size(int w, int h) {
     g_width = w;
     g_height = h;
 }
+namespace {
+// The gui record holds one on_gui pass: the pass starts it afresh.
+class GuiSubsystem final : public Subsystem {
+public:
+    void on_gui_begin() override { begin_pass(); }
+};
+const SubsystemRegistrar kRegistrar("gui", 0, [](Engine&) { return std::make_unique<GuiSubsystem>(); });
+}  // namespace
+
 }  // namespace gui
 
 RS_REFLECT(Canvas) { r.field("sorting_order", &Canvas::sorting_order); }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 
 using namespace engine;
@@ -59,4 +60,19 @@ TEST_F(EngineTest, ADelayedCallThatThrowsAnythingIsLoggedAndTheNextStillRuns) {
                                                   "Error in PhaseProbe.throw_other on a: unknown error"}));
     EXPECT_EQ(e.escaped_errors() - before, 2u);
     EXPECT_EQ(std::count(p->seen.begin(), p->seen.end(), "delayed call"), 1);
+}
+
+// A copy's first values are not writes: nothing can have mirrored the copy yet. A write after
+// still counts.
+TEST_F(EngineTest, ACopyIsBuiltWithoutWatchedWrites) {
+    GameObject& original = e.create_object("crate");
+    original.add_component<BoxCollider>()->size = Vec3{2, 1, 1};
+    original.layer = 3;
+    const uint64_t before = WatchedFields::writes();
+    GameObject& copy = instantiate(original);
+    EXPECT_EQ(WatchedFields::writes(), before);
+    EXPECT_EQ(copy.get_component<BoxCollider>()->size.get(), (Vec3{2, 1, 1}));
+    EXPECT_EQ(copy.layer.get(), 3);
+    copy.layer = 4;
+    EXPECT_EQ(WatchedFields::writes(), before + 1);
 }

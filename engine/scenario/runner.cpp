@@ -410,6 +410,7 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
         o.output = r.take_output();
         o.journal = journal_tail(kJournalTail);
         o.played = r.played();
+        if (r.started()) o.world_hash = engine::world_pose_hash(r.eng());
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
             // Each line names its scenario, so traces of a suite can be told apart.

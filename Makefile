@@ -47,7 +47,7 @@ asan: setup
 
 # The tests that run code on other threads (push client, analytics, suite), under the thread
 # sanitizer; only their programs are built.
-TSAN_TESTS := ^(Push|Analytics|AnalyticsWithoutEngine|Suite)\.
+TSAN_TESTS := ^(Push|Analytics|AnalyticsWithoutEngine|Suite|TwoEngines)\.
 tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target test_sdk test_missions test_scenario

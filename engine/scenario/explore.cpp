@@ -370,28 +370,32 @@ private:
     bool back_at(int s) {
         if (session_.running() && at_ == s && !session_.tainted() && !engine::platform::app().quit_requested())
             return true;
+        // The same presses on a fresh data folder with the same seed should lead to the same
+        // screen; when they do not, the game depends on something the run does not control, and
+        // the screen's remaining presses go.
+        std::string lost;
         try {
             session_.begin(paths_[static_cast<size_t>(s)]);
-        } catch (const std::exception&) {
-            return false;
+            ++report_.replays;
+            Look l = look(session_.eng());
+            auto it = by_signature_.find(l.signature);
+            at_ = it == by_signature_.end() ? -1 : it->second;
+            if (at_ != s)
+                lost = fmt::format("the presses that first led to screen {} lead to {} when played again", s,
+                                   l.scene.empty() ? std::string("no scene") : "another screen of " + l.scene);
+        } catch (const std::exception& e) {
+            at_ = -1;
+            lost = fmt::format("the presses that first led to screen {} cannot be played again: {}", s, e.what());
         }
-        ++report_.replays;
-        Look l = look(session_.eng());
-        auto it = by_signature_.find(l.signature);
-        at_ = it == by_signature_.end() ? -1 : it->second;
-        if (at_ != s) {
-            // The same presses on a fresh data folder with the same seed led elsewhere: the game
-            // depends on something the run does not control. The screen's remaining presses go.
-            ExploreFinding f;
-            f.kind = "replay";
-            f.scene = report_.screens[static_cast<size_t>(s)].scene;
-            f.message = fmt::format("the presses that first led to screen {} lead to {} when played again", s,
-                                    l.scene.empty() ? std::string("no scene") : "another screen of " + l.scene);
-            f.scenario = header("a replay that does not lead back", f.message);
-            for (auto& line : session_.history()) f.scenario += line + "\n";
-            report_.findings.push_back(std::move(f));
-        }
-        return at_ == s;
+        if (lost.empty()) return true;
+        ExploreFinding f;
+        f.kind = "replay";
+        f.scene = report_.screens[static_cast<size_t>(s)].scene;
+        f.message = lost;
+        f.scenario = header("a replay that does not lead back", f.message);
+        for (auto& line : paths_[static_cast<size_t>(s)]) f.scenario += line + "\n";
+        report_.findings.push_back(std::move(f));
+        return false;
     }
 
     void press(int s, const std::string& action) {

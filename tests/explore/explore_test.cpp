@@ -140,6 +140,17 @@ TEST(Explore, TheSameSeedExploresTheSameWay) {
     EXPECT_TRUE(differs);
 }
 
+TEST(Explore, AScreenThatAReplayDoesNotLeadBackToIsAFinding) {
+    ExploreOptions o = fixture_options();
+    o.run.scenes_dir = std::string(RS_TEST_DATA) + "/scenes/explore-flaky";
+    ExploreReport r = scenario::explore(o);
+    auto it = std::find_if(r.findings.begin(), r.findings.end(), [](auto& f) { return f.kind == "replay"; });
+    ASSERT_NE(it, r.findings.end()) << scenario::report_text(r);
+    EXPECT_EQ(it->scene, "Flaky");
+    EXPECT_NE(it->message.find("lead to another screen of Flaky when played again"), std::string::npos) << it->message;
+    EXPECT_FALSE(r.screens.at(1).pressed_through);
+}
+
 TEST(Explore, StopsAtItsBounds) {
     ExploreOptions o = fixture_options();
     o.max_presses = 3;

@@ -25,6 +25,11 @@ public:
     void Break() { throw std::runtime_error("the broken button"); }
     void BreakToo() { throw std::runtime_error("the second broken button"); }
     void Quit() { engine::platform::app().quit(); }
+    // Shows the object the first time in the process only: a value that outlives the engine and
+    // that no new start resets, the kind of fault a replay does not survive.
+    void ShowOnce(engine::Ref<engine::GameObject> go) {
+        if (shown_in_process_++ == 0) go->set_active(true);
+    }
     // Shows the object on a draw under one half: which way it goes is the seed's.
     void Roll(engine::Ref<engine::GameObject> go) {
         ++rolls;
@@ -32,6 +37,7 @@ public:
     }
 
 private:
+    static inline int shown_in_process_ = 0;
     engine::Routine go_after(std::string scene, float seconds) {
         co_await engine::wait_seconds(seconds);
         engine::scene::load(scene);
@@ -49,6 +55,7 @@ RS_REFLECT(ExploreFixture) {
     r.op("BreakToo", &ExploreFixture::BreakToo);
     r.op("Quit", &ExploreFixture::Quit);
     r.op("Roll", &ExploreFixture::Roll);
+    r.op("ShowOnce", &ExploreFixture::ShowOnce);
 }
 
 }  // namespace fixture

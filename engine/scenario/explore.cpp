@@ -21,6 +21,7 @@
 #include "engine/core/scene_loader.h"
 #include "engine/platform/platform.h"
 #include "engine/scenario/runner.h"
+#include "engine/scenario/values.h"
 #include "engine/ui/ui.h"
 
 namespace scenario {
@@ -71,7 +72,9 @@ struct Target {
 struct Look {
     std::string scene;
     std::vector<Target> targets;
-    std::string signature;
+    std::string signature;  // the scene, what can be pressed and the class-level values
+    std::string pressable;  // the scene and what can be pressed
+    std::vector<std::pair<std::string, std::string>> statics;  // class-level values, in class order
     std::unordered_set<engine::ObjectId> shown;         // objects active in hierarchy, copies of templates aside
     std::unordered_map<engine::ObjectId, size_t> face;  // a hash of what each shown text and image shows
     std::unordered_map<engine::ObjectId, std::string> names;
@@ -114,6 +117,21 @@ Look look(engine::Engine& e) {
     l.targets.push_back({"key Escape", {"key down Escape", "frames 1", "key up Escape"}});
     l.signature = l.scene;
     for (auto& t : l.targets) l.signature += "\n" + t.action;
+    l.pressable = l.signature;
+    // Class-level values are part of where the player stands: the main menu's first back-key
+    // press, say, changes nothing on screen but what the second one does.
+    for (const auto& ci : engine::Registry::get().classes())
+        for (const engine::StaticFieldInfo& sf : ci->statics) {
+            std::string value;
+            try {
+                value = show(sf.get(), &sf.type);
+            } catch (const std::exception& e) {
+                value = e.what();
+            }
+            std::string name = sf.name.find('.') == std::string::npos ? ci->name + "." + sf.name : sf.name;
+            l.signature += "\n" + name + "=" + value;
+            l.statics.emplace_back(std::move(name), std::move(value));
+        }
     return l;
 }
 
@@ -507,8 +525,13 @@ private:
                 if (it != before.face.end() && it->second != h) ++changed;
             }
             if (changed) parts.push_back(fmt::format("changes {} text{} or picture{}", changed, changed == 1 ? "" : "s", changed == 1 ? "" : "s"));
-            if (after.signature != before.signature && shown.empty() && hidden.empty())
+            if (after.pressable != before.pressable && shown.empty() && hidden.empty())
                 parts.push_back("changes what can be pressed");
+            std::vector<std::string> statics;
+            for (size_t i = 0; i < after.statics.size() && i < before.statics.size(); ++i)
+                if (after.statics[i] != before.statics[i])
+                    statics.push_back(after.statics[i].first + " " + after.statics[i].second);
+            if (!statics.empty()) parts.push_back("sets " + list_names(statics, 3));
         }
         int spawns = 0, logs = 0, sounds = 0, animations = 0;
         std::vector<std::string> ads, analytics, urls, plugins;

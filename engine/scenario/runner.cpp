@@ -80,6 +80,12 @@ std::string Runner::word(const Command& c, size_t i) const {
 void Runner::run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
         line_ = c.line;
+        if (options_.on_command) {
+            std::string text = c.form->name;
+            for (const std::string& a : c.args)
+                text += " " + (a.empty() || a.find_first_of(" \t\"") != std::string::npos ? nlohmann::json(a).dump() : a);
+            options_.on_command(c.line, text);
+        }
         c.form->exec(*this, c);
         if (engine_) {
             check_errors();
@@ -122,6 +128,7 @@ void Runner::wait_game(double seconds) {
 }
 
 void Runner::after_frame() {
+    if (options_.on_frame) options_.on_frame(*engine_);
     check_errors();
     if (options_.trace || narrator_) poll_journal();
     if (narrator_) poll_watches();

@@ -199,8 +199,12 @@ void Builder::collect_root(GameObject& g, std::vector<GameObject*>& pictures, st
         for (GameObject* c : children_of(g)) collect_root(*c, pictures, tops, pressables, panels);
         break;
     case Role::Picture: pictures.push_back(&g); break;
-    case Role::Label:
-    case Role::Bar: tops.push_back(&g); break;
+    case Role::Bar:
+        // Full, it is a backdrop or a fader over the whole canvas; part filled, a loading bar.
+        if (live_component<engine::Image>(g)->fill_amount >= 1) pictures.push_back(&g);
+        else tops.push_back(&g);
+        break;
+    case Role::Label: tops.push_back(&g); break;
     case Role::Nothing: break;
     }
 }
@@ -217,7 +221,10 @@ void Builder::canvas(const GameObject& root) {
     const float W = static_cast<float>(out_.width), H = static_cast<float>(out_.height);
 
     // Pictures of the canvas itself fill the window (splash and consent pictures).
-    for (GameObject* g : pictures) picture(*g, fit(live_component<engine::Image>(*g)->sprite.get(), {0, 0, W, H}));
+    for (GameObject* g : pictures) {
+        const engine::Sprite* s = live_component<engine::Image>(*g)->sprite.get();
+        picture(*g, s ? fit(s, {0, 0, W, H}) : Box{0, 0, W, H});
+    }
 
     // Down the top left, continuing where the canvas before left off. A panel without anything
     // to press (a timer behind its text) sits here as a small box.
@@ -243,7 +250,9 @@ void Builder::canvas(const GameObject& root) {
         }
     }
 
-    // Right to left along the bottom, a row higher whenever the joystick corner is reached.
+    // Along the bottom from the right, a row higher whenever the joystick corner is reached.
+    // Placed from the right in reverse, so the row reads in scene order.
+    std::reverse(pressables.begin(), pressables.end());
     const float bw = 4 * u_, bh = 1.6f * u_, gap = 0.3f * u_;
     for (GameObject* g : pressables) {
         if (bottom_x_ < 0) bottom_x_ = W - 0.5f * u_ - bw, bottom_y_ = H - 0.5f * u_ - bh;
@@ -355,7 +364,7 @@ void Builder::joysticks(const engine::Engine& e) {
             if (!g->active_in_hierarchy()) continue;
             for (auto* j : g->get_components<engine::VirtualJoystick>()) {
                 if (!j->enabled()) continue;
-                UiItem it{UiItem::Joystick, {x, static_cast<float>(out_.height) - 0.5f * u_ - size, size, size}, j->id()};
+                UiItem it{UiItem::Joystick, {x, static_cast<float>(out_.height) - 0.5f * u_ - size, size, size}, g->id()};
                 it.text = j->joystick_name;
                 it.color = {1, 1, 1, 0.35f};
                 out_.items.push_back(std::move(it));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/gameobject.h"
 #include "engine/input/input.h"
 
 namespace viewer {
@@ -136,6 +137,12 @@ ImU32 rgba(engine::Color c, float alpha_scale = 1) {
 }
 
 engine::Color tint(engine::Color base, engine::Color by) { return {base.x * by.x, base.y * by.y, base.z * by.z, base.w * by.w}; }
+
+// A widget's own colour where the scene gave it one; white (the default) takes the viewer's.
+engine::Color own_or(engine::Color base, engine::Color own) {
+    if (own.x >= 1 && own.y >= 1 && own.z >= 1) return {base.x, base.y, base.z, base.w * own.w};
+    return own;
+}
 
 }  // namespace
 
@@ -274,12 +281,14 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
         switch (it.kind) {
         case UiItem::Panel:
             if (!picture(it, it.sprite, it.color))
-                dl->AddRectFilled(a, z, rgba(tint({0.1f, 0.12f, 0.18f, 0.92f}, it.color)), layout.unit * 0.2f);
+                dl->AddRectFilled(a, z, rgba(own_or({0.1f, 0.12f, 0.18f, 0.92f}, it.color)), layout.unit * 0.2f);
             dl->AddRect(a, z, IM_COL32(255, 255, 255, 90), layout.unit * 0.2f);
             break;
         case UiItem::Picture:
             if (!picture(it, it.sprite, it.color)) {
-                dl->AddRectFilled(a, {a.x + it.box.w * it.fill, z.y}, rgba(tint({0.5f, 0.5f, 0.55f, 1}, it.color)));
+                // No picture to show: a backdrop in its colour, or a placeholder naming the sprite.
+                engine::Color base = it.sprite ? engine::Color{0.5f, 0.5f, 0.55f, 1} : engine::Color{0.12f, 0.14f, 0.2f, 1};
+                dl->AddRectFilled(a, {a.x + it.box.w * it.fill, z.y}, rgba(own_or(base, it.color)));
                 if (it.sprite) dl->AddText(font, it.font, {a.x + 4, a.y + 4}, IM_COL32(255, 255, 255, 200), it.sprite->name.c_str());
             }
             break;
@@ -293,7 +302,7 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
             engine::Color base = it.kind == UiItem::Button ? engine::Color{0.16f, 0.42f, 0.86f, 1} : engine::Color{0.2f, 0.6f, 0.35f, 1};
             float alpha = it.enabled ? 1.f : 0.45f;
             if (!picture(it, it.sprite, tint(it.color, {1, 1, 1, alpha})))
-                dl->AddRectFilled(a, z, rgba(tint(base, it.color), alpha), layout.unit * 0.25f);
+                dl->AddRectFilled(a, z, rgba(own_or(base, it.color), alpha), layout.unit * 0.25f);
             dl->AddRect(a, z, IM_COL32(255, 255, 255, it.enabled ? 200 : 80), layout.unit * 0.25f, 0, 2);
             ImVec2 size = font->CalcTextSizeA(it.font, it.box.w, 0, it.text.c_str());
             dl->PushClipRect(a, z, true);
@@ -307,7 +316,8 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
             dl->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 50), 48);
             dl->AddCircle(c, r, IM_COL32(255, 255, 255, 140), 48, 2);
             float h = 0, v = 0;
-            if (auto* j = dynamic_cast<engine::VirtualJoystick*>(engine::Object::find(it.object)); j && j->held())
+            auto* g = dynamic_cast<engine::GameObject*>(engine::Object::find(it.object));
+            if (auto* j = g ? g->get_component<engine::VirtualJoystick>() : nullptr; j && j->held())
                 h = j->axis_h(), v = j->axis_v();
             dl->AddCircleFilled({c.x + h * r * 0.7f, c.y - v * r * 0.7f}, r * 0.35f, IM_COL32(255, 255, 255, 150), 32);
             break;

@@ -127,7 +127,10 @@ void Session::pointer_down(float x, float y) {
     const UiItem* it = layout_.hit(x, y);
     if (!it) return;
     if (it->kind == UiItem::Joystick) {
-        dragging_ = it->object;
+        auto* g = dynamic_cast<GameObject*>(engine::Object::find(it->object));
+        auto* j = g ? g->get_component<engine::VirtualJoystick>() : nullptr;
+        if (!j) return;
+        dragging_ = j->id();
         drag_box_ = it->box;
         pointer_move(x, y);
         return;

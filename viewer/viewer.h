@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/subsystem.h"
 
@@ -25,6 +26,10 @@ struct ViewOptions {
 
 // Whether this build has a window (SDL2, OpenGL and Dear ImGui were found).
 bool available();
+
+// Reads a PNG as RGBA rows from the top (what --screenshot writes); false when it cannot, and
+// always in a build without the window.
+bool read_png(const std::string& file, int& width, int& height, std::vector<unsigned char>& rgba);
 
 // Runs the viewer; answers the exit status. Without a display it says so in one line on
 // standard error and answers 1.

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 #include <stdlib.h>
 
@@ -32,6 +33,15 @@
 namespace viewer {
 
 bool available() { return true; }
+
+bool read_png(const std::string& file, int& width, int& height, std::vector<unsigned char>& rgba) {
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+    if (!data) return false;
+    rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
+    stbi_image_free(data);
+    return true;
+}
 
 namespace {
 

@@ -16,8 +16,9 @@ static app::CommandRegistrar reg("view", [](CLI::App& root, app::CommonOptions& 
     cmd->add_option("--speed", o->speed, "Scenario playback speed (1: real time)")->check(CLI::PositiveNumber);
     cmd->add_option("--hold", o->hold, "Seconds the scenario's verdict stays on screen")->check(CLI::NonNegativeNumber);
     cmd->add_option("--record", o->record_file, "Write what you do as a scenario file that `run` replays");
-    cmd->add_option("--screenshot", o->screenshot_file, "Save the window as a PNG after --frames frames")
-        ->needs(cmd->add_option("--frames", o->frames, "Run this many frames, then exit")->check(CLI::PositiveNumber));
+    cmd->add_option("--screenshot", o->screenshot_file,
+                    "Save the window as a PNG after --frames frames (with --scenario: its verdict)");
+    cmd->add_option("--frames", o->frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
     cmd->add_option("--input", o->input_file, "Window events to feed in at given frames (for tests)")
         ->check(CLI::ExistingFile);
     cmd->add_option("--size", *size, "Window size, WIDTHxHEIGHT")
@@ -31,6 +32,8 @@ static app::CommandRegistrar reg("view", [](CLI::App& root, app::CommonOptions& 
     cmd->callback([o, size, &common] {
         if (!o->scenario_file.empty() && (!o->record_file.empty() || !o->scene.empty()))
             throw CLI::ValidationError("--scenario", "plays its own scenes; it takes no SCENE and no --record");
+        if (!o->screenshot_file.empty() && o->scenario_file.empty() && o->frames == 0)
+            throw CLI::ValidationError("--screenshot", "needs --frames (or --scenario)");
         auto x = size->find('x');
         o->width = std::stoi(size->substr(0, x));
         o->height = std::stoi(size->substr(x + 1));

@@ -83,11 +83,9 @@ std::string Recorder::finish(engine::Engine& e) {
 
     const engine::Registry& reg = engine::Registry::get();
     if (const engine::ClassInfo* rtc = reg.find("RoboTransformControler")) {
-        GameObject* holder = nullptr;
         engine::Component* comp = nullptr;
         e.for_each_object([&](GameObject& o) {
-            if (holder) return;
-            if (auto* c = o.get_component(rtc->name)) holder = &o, comp = c;
+            if (!comp) comp = o.get_component(rtc->name);
         });
         const engine::FieldInfo* f = rtc->field("current_obj");
         if (comp && f) {
@@ -115,7 +113,8 @@ std::string Recorder::finish(engine::Engine& e) {
             else if (v.is<float>()) text = engine::to_text(v.as<float>());
             else if (v.is<std::string>()) text = quote(v.as<std::string>());
             else continue;
-            out += "expect static " + s.name + " == " + (text.empty() ? "\"\"" : text) + "\n";
+            std::string name = s.name.find('.') == std::string::npos ? ci->name + "." + s.name : s.name;
+            out += "expect static " + name + " == " + (text.empty() ? "\"\"" : text) + "\n";
         }
     }
     return out;

@@ -262,7 +262,7 @@ void Window::draw(const Picture& p, const std::string& caption, bool failed) {
         float size = std::max(14.f, p.layout.unit * 0.5f);
         ImVec2 ts = font_->CalcTextSizeA(size, FLT_MAX, static_cast<float>(w_) - 20, caption.c_str());
         ImVec2 a{0, h_ - ts.y - 16}, z{static_cast<float>(w_), static_cast<float>(h_)};
-        dl->AddRectFilled(a, z, failed ? IM_COL32(120, 20, 20, 220) : IM_COL32(0, 0, 0, 180));
+        dl->AddRectFilled(a, z, failed ? IM_COL32(120, 20, 20, 255) : IM_COL32(0, 0, 0, 180));
         dl->AddText(font_, size, {10, a.y + 8}, IM_COL32(255, 255, 255, 255), caption.c_str(), nullptr,
                     static_cast<float>(w_) - 20);
     }

@@ -153,6 +153,10 @@ public:
     void draw(const Picture& p, const std::string& caption, bool caption_failed = false);
     bool save_png(const std::string& file);
     void swap() { SDL_GL_SwapWindow(window_); }
+    std::string gl_renderer() const {
+        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        return r ? r : "unknown renderer";
+    }
     bool overlay = false;
     double fps = 0;
 
@@ -406,6 +410,7 @@ int play(const ViewOptions& o, Window& w) {
         FrameRate rate;
         const auto started = Clock::now();
         auto last = Clock::now();
+        double engine_time = 0;  // seconds spent in engine frames, for the figures printed at the end
         size_t next_scripted = 0;
         for (int n = 1;; ++n) {
             while (next_scripted < script.size() && script[next_scripted].frame <= n) SDL_PushEvent(&script[next_scripted++].event);
@@ -417,7 +422,9 @@ int play(const ViewOptions& o, Window& w) {
             auto now = Clock::now();
             double dt = fixed ? step : std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3);
             last = now;
+            auto engine_start = Clock::now();
             session.frame(dt);
+            engine_time += std::chrono::duration<double>(Clock::now() - engine_start).count();
             if (engine::platform::app().quit_requested()) break;
             Picture p = w.capture(e, recording ? game_w : w.width(), recording ? game_h : w.height());
             session.set_layout(p.layout);
@@ -431,8 +438,8 @@ int play(const ViewOptions& o, Window& w) {
                 }
                 w.swap();
                 double s = std::chrono::duration<double>(Clock::now() - started).count();
-                std::printf("view: %d frames in %.2f s, %.1f frames per second at %d x %d\n", n, s, n / s, w.width(),
-                            w.height());
+                std::printf("view: %d frames in %.2f s, %.1f frames per second at %d x %d (%s); the engine's part %.2f ms a frame\n",
+                            n, s, n / s, w.width(), w.height(), w.gl_renderer().c_str(), engine_time * 1000 / n);
                 break;
             }
             w.swap();

@@ -212,7 +212,12 @@ void Renderer::draw_world(const std::vector<Shape>& shapes, const CameraView& ca
     glDisable(GL_BLEND);
     for (const Shape& s : shapes)
         if (s.color.w >= 1) draw(s);
-    draw_mesh(grid_, vp, identity(), {0.25f, 0.33f, 0.25f, 1});
+    // Lines on the ground only where there is one (menu scenes have none).
+    for (const Shape& s : shapes)
+        if (s.color == palette::ground) {
+            draw_mesh(grid_, vp, identity(), {0.25f, 0.33f, 0.25f, 1});
+            break;
+        }
     // See-through shapes (triggers) last, without hiding what lies behind them.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

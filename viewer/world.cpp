@@ -122,6 +122,18 @@ void colliders(const GameObject& g, const Mat4& m, Vec3 lossy, std::vector<Shape
     }
 }
 
+// The reward wheels' 2D colliders, as flat cards and discs in the XY plane.
+void colliders_2d(const GameObject& g, const Mat4& m, std::vector<Shape>& out) {
+    for (auto& comp : g.components()) {
+        if (!comp->enabled()) continue;
+        if (auto* b = dynamic_cast<const engine::BoxCollider2D*>(comp.get()))
+            out.push_back({Shape::Box, part(m, b->offset, {b->size.x, b->size.y, 0.05f}), palette::collider_2d});
+        else if (auto* c = dynamic_cast<const engine::CircleCollider2D*>(comp.get()))
+            out.push_back({Shape::Cylinder, m * pose_matrix(c->offset, Quat::euler(90, 0, 0), {2 * c->radius, 0.05f, 2 * c->radius}),
+                           palette::collider_2d});
+    }
+}
+
 void visit(const GameObject& g, std::vector<Shape>& out) {
     if (!g.active_in_hierarchy()) return;
     auto pose = g.transform().world_pose();
@@ -134,6 +146,7 @@ void visit(const GameObject& g, std::vector<Shape>& out) {
         for (const Part& p : *form_parts("robo", color)) out.push_back({p.kind, part(m, p.offset, p.size), palette::transformation});
     } else {
         colliders(g, m, pose.scale, out);
+        colliders_2d(g, m, out);
         // A projectile without a collider still shows while it flies.
         if (is_projectile(g) && !g.get_component<engine::Collider>())
             out.push_back({Shape::Sphere, part(m, {}, {0.3f, 0.3f, 0.3f}), palette::projectile});

@@ -34,6 +34,7 @@ inline constexpr engine::Color wreck{0.42f, 0.27f, 0.16f, 1};
 inline constexpr engine::Color projectile{1.f, 0.95f, 0.35f, 1};
 inline constexpr engine::Color particle{1.f, 0.55f, 0.1f, 1};
 inline constexpr engine::Color sprite{0.9f, 0.9f, 0.9f, 1};
+inline constexpr engine::Color collider_2d{0.95f, 0.85f, 0.6f, 1};
 inline constexpr engine::Color robo{0.2f, 0.4f, 0.95f, 1};
 inline constexpr engine::Color car{0.95f, 0.8f, 0.1f, 1};
 inline constexpr engine::Color robotleopard{0.95f, 0.45f, 0.05f, 1};

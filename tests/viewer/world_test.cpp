@@ -82,6 +82,21 @@ TEST_F(WorldTest, AFormIsDrawnInItsColourAndOnlyWhileActive) {
     for (const Shape& s : robo) EXPECT_NEAR(translation(s).x, 5, 1);  // its blocks follow the object
 }
 
+// A wheel of 2D colliders is drawn flat, and its pegs go round as it turns.
+TEST_F(WorldTest, TwoDimensionalCollidersTurnWithTheirWheel) {
+    auto flat = of_color(shapes, palette::collider_2d);
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat[0].kind, Shape::Cylinder);
+    EXPECT_NEAR(column_length(flat[0], 0), 4, 1e-4);  // the disc's diameter
+    EXPECT_NEAR(translation(flat[1]).y, 42, 1e-4);   // the peg above the hub
+    at("Wheel").transform().set_euler_angles({0, 0, 90});
+    std::vector<Shape> turned;
+    viewer::collect_world(e, turned);
+    engine::Vec3 peg = translation(of_color(turned, palette::collider_2d)[1]);
+    EXPECT_NEAR(peg.x, -2, 1e-4);  // a quarter turn anticlockwise about Z
+    EXPECT_NEAR(peg.y, 40, 1e-4);
+}
+
 // The camera looks along its forward axis with X to the right: no mirror image, no upside down.
 TEST_F(WorldTest, TheMainCameraProjectsAheadToTheCentreAndRightToTheRight) {
     viewer::CameraView cam = viewer::camera_view(e, static_cast<float>(kW) / kH);

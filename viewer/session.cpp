@@ -65,13 +65,20 @@ void Recorder::load(const std::string& scene) {
 }
 
 void Recorder::flush_frames() {
-    if (frames_ > 0) text_ += "frames " + std::to_string(frames_) + "\n";
+    if (frames_ > 0) text_ += "frames " + std::to_string(frames_) + "\n", last_.clear();
     frames_ = 0;
 }
 
 void Recorder::action(const std::string& line) {
+    // A drag moves the stick many times a frame; only the last hold before a frame counts.
+    auto is_hold = [](const std::string& l) { return l.rfind("joystick ", 0) == 0 && l.find(" release") == std::string::npos; };
+    if (frames_ == 0 && is_hold(line) && !last_.empty() && is_hold(last_) &&
+        last_.substr(0, last_.rfind(' ', last_.rfind(' ') - 1)) == line.substr(0, line.rfind(' ', line.rfind(' ') - 1))) {
+        text_.resize(text_.size() - last_.size() - 1);
+    }
     flush_frames();
     text_ += line + "\n";
+    last_ = line;
 }
 
 std::string Recorder::finish(engine::Engine& e) {

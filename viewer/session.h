@@ -30,6 +30,7 @@ public:
 private:
     void flush_frames();
     std::string text_;
+    std::string last_;  // the last action line since the last `frames`
     int64_t frames_ = 0;
     bool loaded_ = false;
 };

@@ -124,7 +124,7 @@ TEST_F(SessionTest, KeysReachTheGameAndWasdOrArrowsHoldThePlayerJoystick) {
 }
 
 TEST_F(SessionTest, DraggingOnThePadSteersByTheOffsetFromItsCentre) {
-    start("ViewerCanvas");
+    start("ViewerCanvas", true);
     auto* stick = at("stick").get_component<engine::VirtualJoystick>();
     viewer::Box pad = box("stick");
     float r = pad.w / 2;
@@ -141,6 +141,11 @@ TEST_F(SessionTest, DraggingOnThePadSteersByTheOffsetFromItsCentre) {
     step(1);
     EXPECT_FALSE(stick->held());
     EXPECT_EQ(clicks("btn_Red"), 0u);
+    // The press at the centre and the move in the same frame are one hold in the recording.
+    EXPECT_NE(recorder->finish(e).find("load ViewerCanvas\njoystick playerjoystick 0.5 0\nframes 1\n"
+                                       "joystick playerjoystick 0 1\nframes 1\njoystick playerjoystick release\nframes 1\n"),
+              std::string::npos)
+        << recorder->finish(e);
 }
 
 TEST(ScenarioWords, PathsWithSpacesOrQuotesAreQuoted) {

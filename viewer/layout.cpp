@@ -1,9 +1,11 @@
 #include "viewer/layout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 
 namespace viewer {
@@ -74,14 +76,29 @@ float turn_of(const GameObject& g) {
 }
 
 // What a widget object is in the layout.
-enum class Role { Pressable, Panel, Group, Label, Picture, Bar, Nothing };
+enum class Role { Pressable, Panel, Group, Label, Picture, Bar, Wheel, Nothing };
+
+// A wheel's sectors are its children with 2D colliders (the prize wheels' sectors).
+int sectors_of(const GameObject& g) {
+    int n = 0;
+    for (engine::Transform* t : g.transform().children())
+        if (t->game_object().get_component<engine::Collider2D>()) ++n;
+    return n;
+}
+
+// An image without a sprite is a wheel when it has sectors or the scene calls it one.
+bool is_wheel(const GameObject& g) {
+    std::string name = g.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return sectors_of(g) > 0 || name.find("wheel") != std::string::npos || name.find("circle") != std::string::npos;
+}
 
 Role role_of(const GameObject& g) {
     if (is_pressable(g)) return Role::Pressable;
     bool below = has_widgets_below(g);
     auto* image = live_component<engine::Image>(g);
     if (below) return image ? Role::Panel : Role::Group;
-    if (image) return image->sprite ? Role::Picture : Role::Bar;
+    if (image) return image->sprite ? Role::Picture : is_wheel(g) ? Role::Wheel : Role::Bar;
     if (auto* t = live_component<engine::Text>(g); t && !t->text.empty()) return Role::Label;
     return Role::Nothing;
 }
@@ -111,6 +128,7 @@ private:
     void label(const GameObject& g, Box box);
     void picture(const GameObject& g, Box box);
     void bar(const GameObject& g, Box box);
+    void wheel(const GameObject& g, Box box);
     float text_height(const std::string& text, float w) const;
     Box fit(const engine::Sprite* s, Box within) const;
 
@@ -119,6 +137,7 @@ private:
     Layout& out_;
     float u_;
     float font_;
+    std::vector<GameObject*> wheels_;  // of the canvas being laid out
     float top_y_ = 0.5f * u_;    // the next free line of the top left, over all canvases
     float bottom_x_ = -1, bottom_y_ = 0;  // the next free place of the bottom row; -1: none used
 };
@@ -190,6 +209,16 @@ void Builder::bar(const GameObject& g, Box box) {
     label(g, box);
 }
 
+void Builder::wheel(const GameObject& g, Box box) {
+    auto* image = live_component<engine::Image>(g);
+    float side = std::min(box.w, box.h);
+    UiItem it{UiItem::Wheel, {box.cx() - side / 2, box.cy() - side / 2, side, side}, g.id()};
+    it.color = image->color;
+    it.angle = turn_of(g);
+    it.sectors = sectors_of(g) > 0 ? sectors_of(g) : 8;
+    out_.items.push_back(std::move(it));
+}
+
 void Builder::collect_root(GameObject& g, std::vector<GameObject*>& pictures, std::vector<GameObject*>& tops,
                            std::vector<GameObject*>& pressables, std::vector<GameObject*>& panels) {
     switch (role_of(g)) {
@@ -205,6 +234,7 @@ void Builder::collect_root(GameObject& g, std::vector<GameObject*>& pictures, st
         else tops.push_back(&g);
         break;
     case Role::Label: tops.push_back(&g); break;
+    case Role::Wheel: wheels_.push_back(&g); break;
     case Role::Nothing: break;
     }
 }
@@ -217,6 +247,7 @@ bool Builder::has_pressables(const GameObject& g) {
 
 void Builder::canvas(const GameObject& root) {
     std::vector<GameObject*> pictures, tops, pressables, panels;
+    wheels_.clear();
     for (GameObject* c : children_of(root)) collect_root(*c, pictures, tops, pressables, panels);
     const float W = static_cast<float>(out_.width), H = static_cast<float>(out_.height);
 
@@ -224,6 +255,17 @@ void Builder::canvas(const GameObject& root) {
     for (GameObject* g : pictures) {
         const engine::Sprite* s = live_component<engine::Image>(*g)->sprite.get();
         picture(*g, s ? fit(s, {0, 0, W, H}) : Box{0, 0, W, H});
+    }
+
+    // Wheels in the middle, side by side, under the canvas's dialogs.
+    if (!wheels_.empty()) {
+        float n = static_cast<float>(wheels_.size());
+        float side = std::min(0.6f * std::min(W, H), (W - u_) / n - 0.5f * u_);
+        float x = (W - (n * side + (n - 1) * 0.5f * u_)) / 2;
+        for (GameObject* g : wheels_) {
+            wheel(*g, {x, (H - side) / 2, side, side});
+            x += side + 0.5f * u_;
+        }
     }
 
     // Down the top left, continuing where the canvas before left off. A panel without anything
@@ -290,6 +332,7 @@ void Builder::add_rows(const GameObject& g, float inner_w, std::vector<Row>& row
             break;
         case Role::Label: rows.push_back({r, {c}, text_height(live_component<engine::Text>(*c)->text, inner_w)}); break;
         case Role::Bar: rows.push_back({r, {c}, 0.4f * u_}); break;
+        case Role::Wheel: rows.push_back({r, {c}, std::min(inner_w, 8 * u_)}); break;
         case Role::Picture: {
             const engine::Sprite* s = live_component<engine::Image>(*c)->sprite.get();
             float k = s && s->rect.width > 0 ? s->rect.height / s->rect.width : 1;
@@ -345,6 +388,7 @@ void Builder::place_panel(const GameObject& panel, Box box) {
         }
         case Role::Label: label(*r.objects[0], row); break;
         case Role::Bar: bar(*r.objects[0], row); break;
+        case Role::Wheel: wheel(*r.objects[0], row); break;
         case Role::Picture: picture(*r.objects[0], fit(live_component<engine::Image>(*r.objects[0])->sprite.get(), row)); break;
         case Role::Panel: place_panel(*r.objects[0], row); break;
         default: break;

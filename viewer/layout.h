@@ -30,6 +30,7 @@ struct UiItem {
         Button,      // a Button: pressed with a click
         Trigger,     // a PointerTrigger: down on press, up on release
         Joystick,    // a VirtualJoystick's pad, dragged with the mouse
+        Wheel,       // a prize wheel: an image without a sprite drawn as a disc of sectors
         GuiTexture,  // the immediate-mode record
         GuiLabel,
     };
@@ -44,6 +45,7 @@ struct UiItem {
     std::shared_ptr<engine::Texture> texture;  // GuiTexture
     float fill = 1;      // 0..1, bars and pictures (filled from the left)
     float angle = 0;     // degrees about the screen's normal, from the object's own turn about Z
+    int sectors = 0;     // a wheel's sectors
     bool enabled = true; // a button or trigger that a click would reach now
     float font = 16;     // text height in pixels
 };

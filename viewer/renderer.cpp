@@ -327,6 +327,29 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
             dl->AddCircleFilled({c.x + h * r * 0.7f, c.y - v * r * 0.7f}, r * 0.35f, IM_COL32(255, 255, 255, 150), 32);
             break;
         }
+        case UiItem::Wheel: {
+            // Sectors in turn, the first from straight up anticlockwise, turned with the object;
+            // the pointer at the top stays still.
+            static const engine::Color colours[] = {{0.95f, 0.75f, 0.1f, 1}, {0.85f, 0.2f, 0.2f, 1},
+                                                    {0.2f, 0.5f, 0.9f, 1},   {0.25f, 0.7f, 0.3f, 1}};
+            float r = it.box.w / 2;
+            ImVec2 c{it.box.cx(), it.box.cy()};
+            int n = std::max(1, it.sectors);
+            float step = 2 * engine::kPi / n, turn = it.angle * engine::kDeg2Rad;
+            auto at = [&](float angle, float rr) { return ImVec2{c.x - rr * std::sin(angle), c.y - rr * std::cos(angle)}; };
+            for (int i = 0; i < n; ++i) {
+                float a0 = turn + (i - 0.5f) * step, a1 = turn + (i + 0.5f) * step;
+                engine::Color col = own_or(colours[i % 4], it.color);
+                const int segs = 12;
+                for (int k = 0; k < segs; ++k)
+                    dl->AddTriangleFilled(c, at(a0 + (a1 - a0) * k / segs, r), at(a0 + (a1 - a0) * (k + 1) / segs, r), rgba(col));
+            }
+            dl->AddCircle(c, r, IM_COL32(255, 255, 255, 220), 64, 3);
+            dl->AddCircleFilled(c, r * 0.12f, IM_COL32(240, 240, 240, 255), 24);
+            dl->AddTriangleFilled({c.x - r * 0.08f, c.y - r - r * 0.1f}, {c.x + r * 0.08f, c.y - r - r * 0.1f}, {c.x, c.y - r * 0.85f},
+                                  IM_COL32(255, 255, 255, 255));
+            break;
+        }
         case UiItem::GuiTexture: {
             unsigned id = texture_of(it.texture);
             if (id)

@@ -40,6 +40,7 @@ TEST_F(ViewerTest, WidgetsLandInTheRegionTheirKindGoesTo) {
         {"DialogCanvas/Fader", UiItem::Picture, Region::Whole},       // full: a backdrop over the canvas
         {"DialogCanvas/Dialog", UiItem::Panel, Region::Centre},       // has buttons: a dialog
         {"stick", UiItem::Joystick, Region::BottomLeft},
+        {"HudCanvas/Prize/Wheel", UiItem::Wheel, Region::Centre},  // sectors below it: a wheel
     };
     for (auto [w, h] : {std::pair{kW, kH}, std::pair{800, 600}}) {
         Layout l = viewer::layout_ui(e, w, h);
@@ -136,6 +137,11 @@ TEST_F(ViewerTest, CanvasesDrawBySortingOrderAndFollowTheScene) {
     EXPECT_EQ(index(after, "DialogCanvas/Dialog/btn_Yes"), -1);
     EXPECT_FALSE(item(after, "HudCanvas/btn_Red").enabled);
     EXPECT_TRUE(item(before, "HudCanvas/btn_Red").enabled);
+    // A wheel has a sector for each 2D collider below it and turns with its object.
+    EXPECT_EQ(item(before, "HudCanvas/Prize/Wheel").sectors, 4);
+    EXPECT_EQ(item(before, "HudCanvas/Prize/Wheel").angle, 0);
+    at("HudCanvas/Prize/Wheel").transform().set_euler_angles({0, 0, 30});
+    EXPECT_NEAR(item(viewer::layout_ui(e, kW, kH), "HudCanvas/Prize/Wheel").angle, 30, 1e-3);
     // A disabled button stays in its row, greyed; a button that cannot be clicked is told apart.
     EXPECT_FALSE(item(before, "DialogCanvas/Dialog/btn_Off").enabled);
     EXPECT_FALSE(item(before, "HudCanvas/btn_Locked").enabled);

@@ -216,6 +216,17 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
         {"The City 1 likewise", game_scenes(), "The City 1", 40,
          [](const std::string& scenes) { return click_at(5, named(layout_after(scenes, "The City 1", 4), "btn_Close").box); },
          [&](const Shot& s, const viewer::Layout&) { expect_gameplay(s); }},
+        {"the reward scene's coin wheel, its pointer on a gold sector", game_scenes(), "Rewards", 3, nullptr,
+         [&](const Shot& s, const viewer::Layout& l) {
+             const viewer::UiItem* wheel = nullptr;
+             for (const auto& it : l.items)
+                 if (it.kind == viewer::UiItem::Wheel) wheel = &it;
+             ASSERT_NE(wheel, nullptr);
+             const Box& b = wheel->box;
+             const engine::Color gold{0.95f, 0.75f, 0.1f, 1}, red{0.85f, 0.2f, 0.2f, 1};
+             EXPECT_GT(s.count({b.cx() - 20, b.y + 40, 40, 40}, gold), 1000) << "the top sector";
+             EXPECT_GT(s.count(b, red), 0.05f * s.area(b)) << "other sectors";
+         }},
         {"the main menu and its buttons", game_scenes(), "MainMenu3_389", 3, nullptr,
          [&](const Shot& s, const viewer::Layout& l) {
              for (const char* caption : {"Play", "Exit"}) {
@@ -233,6 +244,22 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
         EXPECT_GT(s.distinct_colours(), 20) << "the picture is not blank";
         r.check(s, layout_after(r.scenes, r.scene, r.frames));
     }
+}
+
+// A spin turns the wheel on screen: the same place on it shows another sector later.
+TEST_F(WindowTest, TheRewardWheelTurnsWhenSpun) {
+    viewer::Layout l = layout_after(game_scenes(), "Rewards", 4);
+    Box wheel;
+    for (const auto& it : l.items)
+        if (it.kind == viewer::UiItem::Wheel) wheel = it.box;
+    ASSERT_GT(wheel.w, 0);
+    Shot before = shoot(game_scenes(), "Rewards", 5);
+    Shot after = shoot(game_scenes(), "Rewards", 120, click_at(5, named(l, "TurnButton").box));
+    int changed = 0, total = 0;
+    for (int y = int(wheel.y); y < int(wheel.y + wheel.h); y += 3)
+        for (int x = int(wheel.x); x < int(wheel.x + wheel.w); x += 3, ++total)
+            changed += before.at(x, y) != after.at(x, y);
+    EXPECT_GT(changed, total / 10);
 }
 
 std::string slurp(const std::string& path) {

@@ -373,12 +373,13 @@ int play(const ViewOptions& o, Window& w) {
         if (!::mkdtemp(tmpl.data())) return std::cerr << "view: cannot make a fresh data folder\n", 1;
         owned_data = cfg.data_dir = tmpl;
         cfg.throwaway_data = true;
-        cfg.deterministic = recording;
     } else {
-        cfg.deterministic = false;
         if (cfg.data_dir.empty()) cfg.data_dir = engine::platform::default_data_dir().string();
         fs::create_directories(cfg.data_dir);
     }
+    // Services act on their own for a person; for recordings and timed runs only as scenarios
+    // make them, so those frames are the ones a headless run has.
+    cfg.deterministic = fixed;
     int rc = 0;
     {
         engine::random::seed(cfg.seed);

@@ -22,6 +22,7 @@ struct ViewOptions {
     int width = 1280, height = 720;
     bool overlay = false;         // start with the overlay shown (F1 toggles it)
     bool fresh = false;           // a new empty data folder for this run
+    bool fps_given = false;       // --fps was written: it overrides a scenario's own `fps` line
 };
 
 // Whether this build has a window (SDL2, OpenGL and Dear ImGui were found).

@@ -474,6 +474,7 @@ int watch(const ViewOptions& o, Window& w) {
     so.data_dir = o.config.data_dir;
     so.platform = o.config.platform;
     so.fps = o.config.fps;
+    so.fps_given = o.fps_given;
     so.seed = o.config.seed;
     std::string caption;
     Picture last;

@@ -5,6 +5,7 @@
 
 #include "engine/core/text.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/paths.h"
 #include "engine/ui/ui.h"
 
@@ -87,6 +88,7 @@ std::string Recorder::finish(engine::Engine& e) {
     out += "# Where things stand at the end.\n";
     if (engine::Scene* s = e.active_scene()) out += "expect scene " + quote(s->name) + "\n";
     out += "expect timescale == " + engine::to_text(e.time().time_scale) + "\n";
+    if (engine::platform::app().quit_requested()) out += "expect quit\n";  // left by the game's exit dialog
 
     const engine::Registry& reg = engine::Registry::get();
     if (const engine::ClassInfo* rtc = reg.find("RoboTransformControler")) {

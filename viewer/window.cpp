@@ -148,7 +148,7 @@ public:
     int height() const { return h_; }
     void size_from_window() { SDL_GL_GetDrawableSize(window_, &w_, &h_); }
 
-    Picture capture(const engine::Engine& e, int game_w, int game_h);
+    Picture capture(engine::Engine& e, int game_w, int game_h);
     // Draws a picture with the overlay and an optional caption box at the bottom.
     void draw(const Picture& p, const std::string& caption, bool caption_failed = false);
     bool save_png(const std::string& file);
@@ -234,7 +234,7 @@ Window::~Window() {
     SDL_Quit();
 }
 
-Picture Window::capture(const engine::Engine& e, int game_w, int game_h) {
+Picture Window::capture(engine::Engine& e, int game_w, int game_h) {
     Picture p;
     p.layout = layout_ui(e, w_, h_);
     // The immediate-mode record is in the game's screen; the window may be another size.
@@ -249,9 +249,8 @@ Picture Window::capture(const engine::Engine& e, int game_w, int game_h) {
     collect_world(e, p.shapes);
     p.camera = camera_view(e, static_cast<float>(w_) / std::max(1, h_));
     if (engine::Scene* s = e.active_scene()) p.scene = s->name;
-    engine::Engine& me = const_cast<engine::Engine&>(e);
-    p.game_time = me.time().time;
-    p.time_scale = me.time().time_scale;
+    p.game_time = e.time().time;
+    p.time_scale = e.time().time_scale;
     return p;
 }
 

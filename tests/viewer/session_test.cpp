@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "engine/core/journal.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/scenario.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
@@ -230,6 +231,50 @@ TEST(Recording, ASessionOnTheGameReplaysToTheSameEnd) {
     scenario::Outcome r2 = scenario::run_text("recorded", still, o);
     EXPECT_FALSE(r2.passed);
     EXPECT_NE(r2.message.find("position"), std::string::npos) << r2.message;
+}
+
+// The phone's back button is Escape: on the main menu it opens the exit dialog (the second press,
+// as the menu counts them), whose Yes quits the game; the recording ends by checking that it did.
+TEST(Recording, EscapeThenYesOnTheMainMenuQuitsAndTheRecordingSaysSo) {
+    std::string text;
+    {
+        Fresh fresh;
+        engine::Engine e{config(game_scenes(), fresh.data)};
+        viewer::Recorder rec(60, 1, "desktop");
+        viewer::Session s(e, &rec);
+        e.load_now("MainMenu3_389");
+        rec.load("MainMenu3_389");
+        auto step = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                s.frame(1.0 / 60);
+                s.set_layout(viewer::layout_ui(e, 1280, 720));
+            }
+        };
+        step(3);
+        for (int i = 0; i < 2; ++i) {
+            s.key("Escape", true);
+            step(1);
+            s.key("Escape", false);
+            step(1);
+        }
+        const viewer::UiItem* yes = nullptr;
+        for (const auto& it : s.layout().items)
+            if (it.kind == viewer::UiItem::Button && it.text == "Yes") yes = &it;
+        ASSERT_NE(yes, nullptr) << "the exit dialog is open";
+        s.pointer_down(yes->box.cx(), yes->box.cy());
+        s.pointer_up(yes->box.cx(), yes->box.cy());
+        step(1);
+        EXPECT_TRUE(engine::platform::app().quit_requested());
+        text = rec.finish(e);
+    }
+    EXPECT_NE(text.find("key down Escape\nframes 1\nkey up Escape\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("click MenuCanvas/DialogExit/btn_Yes\nframes 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("expect quit\n"), std::string::npos) << text;
+    scenario::Options o;
+    o.scenes_dir = game_scenes();
+    o.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    scenario::Outcome r = scenario::run_text("recorded", text, o);
+    EXPECT_TRUE(r.passed) << r.line << ": " << r.message << "\n" << text;
 }
 
 }  // namespace

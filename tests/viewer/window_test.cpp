@@ -153,7 +153,11 @@ struct WindowTest : ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    std::string env() const { return "DISPLAY=" + x->name() + " LIBGL_ALWAYS_SOFTWARE=1"; }
+    // In sanitizer builds the window's process reports leaks of the GL driver and D-Bus, which
+    // it cannot free; its own pieces are leak-checked by the headless tests. Memory errors still fail.
+    std::string env() const {
+        return "DISPLAY=" + x->name() + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0";
+    }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     Ran view(const std::string& args) { return run(env(), "view --fresh " + args); }
     Shot shoot(const std::string& scenes, const std::string& scene, int frames, const std::string& input = "") {

@@ -146,7 +146,16 @@ public:
 
     int width() const { return w_; }
     int height() const { return h_; }
-    void size_from_window() { SDL_GL_GetDrawableSize(window_, &w_, &h_); }
+    void size_from_window() {
+        SDL_GL_GetDrawableSize(window_, &w_, &h_);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        scale_x_ = ww > 0 ? static_cast<float>(w_) / ww : 1;
+        scale_y_ = wh > 0 ? static_cast<float>(h_) / wh : 1;
+    }
+    // Mouse positions come in window points; the layout is in drawable pixels (more on a HiDPI screen).
+    float px(int x) const { return x * scale_x_; }
+    float py(int y) const { return y * scale_y_; }
 
     Picture capture(engine::Engine& e, int game_w, int game_h);
     // Draws a picture with the overlay and an optional caption box at the bottom.
@@ -166,6 +175,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     ImFont* font_ = nullptr;
     int w_ = 0, h_ = 0;
+    float scale_x_ = 1, scale_y_ = 1;
     bool imgui_ = false;
 };
 
@@ -309,12 +319,12 @@ bool handle(const SDL_Event& ev, Session* s, Window& w) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (s && ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
-            float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+            float x = w.px(ev.button.x), y = w.py(ev.button.y);
             ev.type == SDL_MOUSEBUTTONDOWN ? s->pointer_down(x, y) : s->pointer_up(x, y);
         }
         break;
     case SDL_MOUSEMOTION:
-        if (s && ev.motion.which != SDL_TOUCH_MOUSEID) s->pointer_move(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        if (s && ev.motion.which != SDL_TOUCH_MOUSEID) s->pointer_move(w.px(ev.motion.x), w.py(ev.motion.y));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:

@@ -277,9 +277,16 @@ std::string slurp(const std::string& path) {
 // recording of it replays headless to the same scene.
 TEST_F(WindowTest, ClickingPlayOnTheMainMenuOpensTheNextSceneAndTheRecordingReplaysIt) {
     const Box play = named(layout_after(game_scenes(), "MainMenu3_389", 9), "Play").box;
-    std::ofstream(file("input.txt")) << click_at(10, play) << "150 quit\n";
-    Ran r = view("MainMenu3_389 --record " + sh_quote(file("menu.scn")) + " --input " + sh_quote(file("input.txt")));
+    std::ofstream(file("input.txt")) << click_at(10, play);
+    Ran r = view("MainMenu3_389 --record " + sh_quote(file("menu.scn")) + " --input " + sh_quote(file("input.txt")) +
+                 " --frames 150 --screenshot " + sh_quote(file("after.png")));
     ASSERT_EQ(r.status, 0) << r.output;
+    // On screen: the city selection's first city where its layout puts it.
+    Shot s;
+    ASSERT_TRUE(viewer::read_png(file("after.png"), s.w, s.h, s.px));
+    const Box city = named(layout_after(game_scenes(), "LevelSelection", 3), "City 1").box;
+    EXPECT_GT(s.count(city, {0.16f, 0.42f, 0.86f, 1}), 0.4f * s.area(city));
+    EXPECT_GT(s.bright(city), 20);
     std::string rec = slurp(file("menu.scn"));
     EXPECT_NE(rec.find("load MainMenu3_389\nframes 9\nclick MenuCanvas/btn_Play\n"), std::string::npos) << rec;
     EXPECT_NE(rec.find("expect scene LevelSelection\n"), std::string::npos) << rec;

@@ -125,13 +125,35 @@ struct Shot {
     float area(Box b) const { return b.w * b.h; }
 };
 
-// The layout the window shows after the load frame and `frames` more, as the headless engine has it.
-viewer::Layout layout_after(const std::string& scenes, const std::string& scene, int frames) {
+// The engine as the window has it after the load frame and `frames` more, run headless, with the
+// layout the window drew from it.
+struct Headless {
     Fresh fresh;
-    engine::Engine e{config(scenes, fresh.data)};
-    e.load_now(scene);
-    for (int i = 0; i <= frames; ++i) e.frame(1.0 / 60);
-    return viewer::layout_ui(e, 1280, 720);
+    engine::Engine e;
+    viewer::Layout layout;
+    Headless(const std::string& scenes, const std::string& scene, int frames) : e(config(scenes, fresh.data)) {
+        e.load_now(scene);
+        for (int i = 0; i <= frames; ++i) e.frame(1.0 / 60);
+        layout = viewer::layout_ui(e, 1280, 720);
+    }
+    // Where the widget at "A/B/C" (from a root of the scene) was laid out.
+    Box box(const std::string& path) const {
+        size_t slash = path.find('/');
+        for (engine::GameObject* r : e.roots()) {
+            if (r->name != path.substr(0, slash)) continue;
+            engine::Transform* t = slash == std::string::npos ? &r->transform() : r->transform().find(path.substr(slash + 1));
+            if (!t) continue;
+            if (const viewer::UiItem* it = layout.find(t->game_object().id())) return it->box;
+        }
+        throw std::out_of_range("nothing laid out for " + path);
+    }
+};
+
+viewer::Layout layout_after(const std::string& scenes, const std::string& scene, int frames) {
+    return Headless(scenes, scene, frames).layout;
+}
+Box box_after(const std::string& scenes, const std::string& scene, int frames, const std::string& path) {
+    return Headless(scenes, scene, frames).box(path);
 }
 
 const viewer::UiItem& named(const viewer::Layout& l, const std::string& caption) {
@@ -172,6 +194,9 @@ struct WindowTest : ::testing::Test {
     }
 };
 
+// The close button of the gameplay scenes' first dialog ("Helicopter and plane unlocked").
+const std::string kCloseUnlocked = "PlayerHUD/UnlockHeliplane/btn_Close";
+
 std::string click_at(int frame, const Box& b) {
     return std::to_string(frame) + " click " + std::to_string(int(b.cx())) + " " + std::to_string(int(b.cy())) + "\n";
 }
@@ -189,7 +214,7 @@ struct SceneRow {
     int frames;
     // The events to feed in, given the headless layout; then the checks of the picture.
     std::function<std::string(const std::string& scenes)> input;
-    std::function<void(const Shot&, const viewer::Layout&)> check;
+    std::function<void(const Shot&, const Headless&)> check;
 };
 
 // A scene a row: adding a scene to what is checked on screen is one more row.
@@ -198,7 +223,8 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
     const SceneRow rows[] = {
         {"the fixture canvas: texts, a bar, coloured and plain buttons, a dialog", viewer_scenes(), "ViewerCanvas", 3,
          nullptr,
-         [&](const Shot& s, const viewer::Layout& l) {
+         [&](const Shot& s, const Headless& h) {
+             const viewer::Layout& l = h.layout;
              const Box& red = named(l, "Red").box;
              EXPECT_GT(s.count(red, {1, 0, 0, 1}), 0.6f * s.area(red)) << "the red button is red";
              EXPECT_GT(s.bright(red), 20) << "its caption";
@@ -209,21 +235,21 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
              EXPECT_EQ(s.count({190, 60, 150, 10}, {0, 1, 0, 1}), 0) << "and its empty half";
          }},
         {"the fixture world: a form ahead, a car to the right", viewer_scenes(), "ViewerWorld", 3, nullptr,
-         [&](const Shot& s, const viewer::Layout&) {
+         [&](const Shot& s, const Headless&) {
              EXPECT_GT(s.count({560, 280, 160, 220}, viewer::palette::robotleopard, 0.45f, 1.1f), 1000);
              EXPECT_GT(s.count({640, 150, 640, 300}, viewer::palette::traffic, 0.45f, 1.1f), 500);
              EXPECT_EQ(s.count({0, 150, 640, 300}, viewer::palette::traffic, 0.45f, 1.1f), 0) << "not mirrored";
          }},
         {"Task2_389 from the follow camera, its first dialog closed", game_scenes(), "Task2_389", 40,
-         [](const std::string& scenes) { return click_at(5, named(layout_after(scenes, "Task2_389", 4), "btn_Close").box); },
-         [&](const Shot& s, const viewer::Layout&) { expect_gameplay(s); }},
+         [](const std::string& scenes) { return click_at(5, box_after(scenes, "Task2_389", 4, kCloseUnlocked)); },
+         [&](const Shot& s, const Headless&) { expect_gameplay(s); }},
         {"The City 1 likewise", game_scenes(), "The City 1", 40,
-         [](const std::string& scenes) { return click_at(5, named(layout_after(scenes, "The City 1", 4), "btn_Close").box); },
-         [&](const Shot& s, const viewer::Layout&) { expect_gameplay(s); }},
+         [](const std::string& scenes) { return click_at(5, box_after(scenes, "The City 1", 4, kCloseUnlocked)); },
+         [&](const Shot& s, const Headless&) { expect_gameplay(s); }},
         {"the reward scene's coin wheel, its pointer on a gold sector", game_scenes(), "Rewards", 3, nullptr,
-         [&](const Shot& s, const viewer::Layout& l) {
+         [&](const Shot& s, const Headless& h) {
              const viewer::UiItem* wheel = nullptr;
-             for (const auto& it : l.items)
+             for (const auto& it : h.layout.items)
                  if (it.kind == viewer::UiItem::Wheel) wheel = &it;
              ASSERT_NE(wheel, nullptr);
              const Box& b = wheel->box;
@@ -232,11 +258,11 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
              EXPECT_GT(s.count(b, red), 0.05f * s.area(b)) << "other sectors";
          }},
         {"the main menu and its buttons", game_scenes(), "MainMenu3_389", 3, nullptr,
-         [&](const Shot& s, const viewer::Layout& l) {
-             for (const char* caption : {"Play", "Exit"}) {
-                 const Box& b = named(l, caption).box;
-                 EXPECT_GT(s.count(b, blue), 0.4f * s.area(b)) << caption;
-                 EXPECT_GT(s.bright(b), 20) << caption << "'s caption";
+         [&](const Shot& s, const Headless& h) {
+             for (const char* path : {"MenuCanvas/btn_Play", "MenuCanvas/btn_Exit"}) {
+                 const Box b = h.box(path);
+                 EXPECT_GT(s.count(b, blue), 0.4f * s.area(b)) << path;
+                 EXPECT_GT(s.bright(b), 20) << path << "'s caption";
              }
          }},
     };
@@ -246,7 +272,7 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
         ASSERT_EQ(s.w, 1280);
         ASSERT_EQ(s.h, 720);
         EXPECT_GT(s.distinct_colours(), 20) << "the picture is not blank";
-        r.check(s, layout_after(r.scenes, r.scene, r.frames));
+        r.check(s, Headless(r.scenes, r.scene, r.frames));
     }
 }
 
@@ -258,7 +284,8 @@ TEST_F(WindowTest, TheRewardWheelTurnsWhenSpun) {
         if (it.kind == viewer::UiItem::Wheel) wheel = it.box;
     ASSERT_GT(wheel.w, 0);
     Shot before = shoot(game_scenes(), "Rewards", 5);
-    Shot after = shoot(game_scenes(), "Rewards", 120, click_at(5, named(l, "TurnButton").box));
+    Shot after = shoot(game_scenes(), "Rewards", 120,
+                       click_at(5, box_after(game_scenes(), "Rewards", 4, "RewardsCanvas/Games/CoinWheel/TurnButton")));
     int changed = 0, total = 0;
     for (int y = int(wheel.y); y < int(wheel.y + wheel.h); y += 3)
         for (int x = int(wheel.x); x < int(wheel.x + wheel.w); x += 3, ++total)
@@ -276,7 +303,7 @@ std::string slurp(const std::string& path) {
 // The main menu's Play button clicked with the mouse: the city selection loads, and the
 // recording of it replays headless to the same scene.
 TEST_F(WindowTest, ClickingPlayOnTheMainMenuOpensTheNextSceneAndTheRecordingReplaysIt) {
-    const Box play = named(layout_after(game_scenes(), "MainMenu3_389", 9), "Play").box;
+    const Box play = box_after(game_scenes(), "MainMenu3_389", 9, "MenuCanvas/btn_Play");
     std::ofstream(file("input.txt")) << click_at(10, play);
     Ran r = view("MainMenu3_389 --record " + sh_quote(file("menu.scn")) + " --input " + sh_quote(file("input.txt")) +
                  " --frames 150 --screenshot " + sh_quote(file("after.png")));
@@ -284,7 +311,7 @@ TEST_F(WindowTest, ClickingPlayOnTheMainMenuOpensTheNextSceneAndTheRecordingRepl
     // On screen: the city selection's first city where its layout puts it.
     Shot s;
     ASSERT_TRUE(viewer::read_png(file("after.png"), s.w, s.h, s.px));
-    const Box city = named(layout_after(game_scenes(), "LevelSelection", 3), "City 1").box;
+    const Box city = box_after(game_scenes(), "LevelSelection", 3, "Canvas/Scroll/Cities/City1");
     EXPECT_GT(s.count(city, {0.16f, 0.42f, 0.86f, 1}), 0.4f * s.area(city));
     EXPECT_GT(s.bright(city), 20);
     std::string rec = slurp(file("menu.scn"));
@@ -297,8 +324,9 @@ TEST_F(WindowTest, ClickingPlayOnTheMainMenuOpensTheNextSceneAndTheRecordingRepl
 
 // Keys and a joystick drag in a gameplay scene, recorded and replayed to the same place.
 TEST_F(WindowTest, ARecordedGameplaySessionReplaysHeadlessToTheSameEnd) {
-    viewer::Layout l = layout_after(game_scenes(), "Task2_389", 4);
-    const Box close = named(l, "btn_Close").box;
+    Headless h(game_scenes(), "Task2_389", 4);
+    const viewer::Layout& l = h.layout;
+    const Box close = h.box(kCloseUnlocked);
     Box pad;
     for (const auto& it : l.items)
         if (it.kind == viewer::UiItem::Joystick) pad = it.box;

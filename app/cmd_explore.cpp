@@ -36,19 +36,25 @@ static app::CommandRegistrar reg("explore", [](CLI::App& root, app::CommonOption
     app::add_common_options(*cmd, common, app::kFolders | app::kPlay);
     cmd->add_option("--from", a->from,
                     "Start scene, by name or build index (default: the first of the build); repeat it for a scene "
-                    "that no press opens");
+                    "that no press opens")
+        ->type_name("SCENE");
     cmd->add_option("--setup", a->setup_file,
                     "Scenario commands run before the start scene is loaded (settings a run should begin with)")
-        ->check(CLI::ExistingFile);
+        ->check(CLI::ExistingFile.description(""))
+        ->type_name("FILE");
     cmd->add_option("--max-presses", a->max_presses, "Stop after this many presses (replays not counted)")
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000).description(""))
+        ->type_name("N");
     cmd->add_option("--max-time", a->max_time, "Stop after this many seconds of play over every run")
-        ->check(CLI::Range(1.0, 1e9));
+        ->check(CLI::Range(1.0, 1e9).description(""))
+        ->type_name("S");
     cmd->add_option("--settle", a->settle, "Follow a press this many real seconds after its last scene load")
-        ->check(CLI::Range(0.1, 600.0));
+        ->check(CLI::Range(0.1, 600.0).description(""))
+        ->type_name("S");
     cmd->add_option("--screens-per-scene", a->per_scene, "Press through at most this many screens of one scene")
-        ->check(CLI::Range(1, 100000));
-    cmd->add_option("--out", a->out, "Folder for the scenarios that replay the findings");
+        ->check(CLI::Range(1, 100000).description(""))
+        ->type_name("N");
+    cmd->add_option("--out", a->out, "Folder for the scenarios that replay the findings")->type_name("DIR");
     cmd->add_flag("--json", a->json, "Print the report as JSON");
     cmd->add_flag("-q,--quiet", a->quiet, "No progress line on the terminal");
     cmd->callback([a, &common] {

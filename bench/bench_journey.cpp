@@ -77,8 +77,10 @@ void BM_ExploreWholeBuild(benchmark::State& state) {
     std::stringstream setup;
     setup << in.rdbuf();
     o.setup = setup.str();
-    o.starts = {"Consent", "MissionSelection3", "The City 2"};
+    o.starts = {"Consent", "MainMenu3_389", "MissionSelection3", "The City 2"};
     o.max_screens_per_scene = 3;
+    o.max_presses = 1500;
+    o.max_time = 60000;
     double presses = 0, wall = 0, cover = 0, played = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -89,7 +91,7 @@ void BM_ExploreWholeBuild(benchmark::State& state) {
         };
         scenario::ExploreReport r = scenario::explore(o);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!r.clean()) state.SkipWithError("the explorer found something");
+        if (!r.clean()) state.SkipWithError(scenario::report_text(r).c_str());
         presses += static_cast<double>(r.presses.size());
         cover += covered_at;
         played += r.played;

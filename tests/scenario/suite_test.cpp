@@ -198,6 +198,23 @@ TEST_F(Program, DemoNarratesToItsEnd) {
     EXPECT_EQ(out.find(": \n"), std::string::npos) << out;
 }
 
+TEST_F(Program, ExploreReportsForToolsAndSaysWhenItIsNotClean) {
+    std::string out;
+    std::string findings = (dir_ / "findings").string();
+    // Two presses cannot reach the whole build: a report, and exit status 1.
+    EXPECT_EQ(roboshift("explore -q --json --from HorseLevels --max-presses 2 --out " + findings, out), 1) << out;
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << out;
+    EXPECT_EQ(j["presses"].size(), 2u);
+    EXPECT_EQ(j["starts"], nlohmann::json::array({"HorseLevels"}));
+    EXPECT_EQ(j["stopped"], "the bound of 2 presses");
+    EXPECT_FALSE(j["clean"].get<bool>());
+    // A setup file that does not parse is a usage error, before anything runs.
+    std::string setup = file("setup.txt", "prefs set Tank1 int\n");
+    EXPECT_EQ(roboshift("explore -q --setup " + setup, out), 2) << out;
+    EXPECT_NE(out.find("setup.txt:1:"), std::string::npos) << out;
+}
+
 TEST_F(Program, ScenesCheckListsEveryProblem) {
     std::string out;
     EXPECT_EQ(roboshift("scenes check --scenes " + std::string(RS_TEST_DATA) + "/scenes/broken", out), 1);

@@ -182,6 +182,9 @@ TEST(ScenarioCommands, RestartStartsTheApplicationAgainOnTheSameDataFolder) {
          "load Runner\ncall Services ServiceProbe.Initialise false\nrestart\nload Runner\n"
          "call Services ServiceProbe.Initialise true\nexpect call Services ServiceProbe.KeptConsent == true"},
         {"presets stay", "preset Probe.speed 9\nload Runner\nrestart\nload Runner\nexpect field Probe Probe.speed == 9"},
+        // A remembered object of the first run is gone, even where the new run has one like it.
+        {"remembered objects are gone", "load Runner\nremember hero Probe Probe.target\nrestart\nload Runner\n"
+                                        "expect exists Hero true\nexpect exists @hero false"},
         {"errors of the new run are caught", "load Runner\nrestart\nload Runner\ncall Probe Probe.Boom", 4,
          "an error escaped a callback"},
         {"before the start it changes nothing", "restart\nstatic set Probe.total 2\nload Runner\nexpect static Probe.total == 2"},

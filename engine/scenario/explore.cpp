@@ -77,6 +77,7 @@ struct Look {
     std::vector<std::pair<std::string, std::string>> statics;  // class-level values, in class order
     std::unordered_set<engine::ObjectId> shown;         // objects active in hierarchy, copies of templates aside
     std::unordered_map<engine::ObjectId, size_t> face;  // a hash of what each shown text and image shows
+    std::unordered_map<engine::ObjectId, std::string> face_paths;  // their names from the root
     std::unordered_map<engine::ObjectId, std::string> names;
     std::unordered_map<engine::ObjectId, engine::ObjectId> parents;
 };
@@ -104,7 +105,13 @@ Look look(engine::Engine& e) {
             h ^= std::hash<const void*>{}(im->sprite.get()) * 31;
             has_face = true;
         }
-        if (has_face) l.face[go.id()] = h;
+        if (has_face) {
+            l.face[go.id()] = h;
+            std::string path;
+            for (engine::Transform* t = &go.transform(); t; t = t->parent())
+                path = t->game_object().name + (path.empty() ? "" : "/" + path);
+            l.face_paths[go.id()] = std::move(path);
+        }
         if (auto* b = go.get_component<engine::Button>(); b && b->can_click()) {
             std::string path = quote(path_to(e, go, "Button"));
             l.targets.push_back({"click " + path, {"click " + path}});
@@ -369,6 +376,7 @@ private:
             pending_.erase(pick);
             if (++expanded_[report_.screens[static_cast<size_t>(s)].scene] > o_.max_screens_per_scene && !is_novel)
                 continue;
+            learn_what_changes_by_itself(s);
             // Targets by action, so a replay that offers them in another order still finds them.
             const std::vector<std::string> actions = report_.screens[static_cast<size_t>(s)].targets;
             bool all = true;
@@ -382,6 +390,28 @@ private:
             }
             report_.screens[static_cast<size_t>(s)].pressed_through = all;
         }
+    }
+
+    // The first time a scene's screen is pressed through, the run stands on it for as long as a
+    // press is followed, without pressing: the texts and pictures that change meanwhile (a
+    // countdown, a loading bar) change by themselves and are not counted as a press's doing.
+    void learn_what_changes_by_itself(int s) {
+        const std::string& scene = report_.screens[static_cast<size_t>(s)].scene;
+        if (changes_by_itself_.count(scene)) return;
+        std::set<std::string>& by_itself = changes_by_itself_[scene];
+        if (!back_at(s)) return;
+        try {
+            Look before = look(session_.eng());
+            std::vector<std::string> loads;
+            follow(loads, engine::journal().size());
+            Look after = look(session_.eng());
+            for (auto& [id, h] : after.face) {
+                auto it = before.face.find(id);
+                if (it != before.face.end() && it->second != h) by_itself.insert(after.face_paths.at(id));
+            }
+        } catch (const std::exception&) {
+        }
+        at_ = -1;  // what follows starts from a replay
     }
 
     // Makes the current run stand on screen s, replaying its path when it does not.
@@ -520,9 +550,10 @@ private:
             if (!shown.empty()) parts.push_back("shows " + list_names(shown));
             if (!hidden.empty()) parts.push_back("hides " + list_names(hidden));
             int changed = 0;
+            const std::set<std::string>& by_itself = changes_by_itself_[p.scene];
             for (auto& [id, h] : after.face) {
                 auto it = before.face.find(id);
-                if (it != before.face.end() && it->second != h) ++changed;
+                if (it != before.face.end() && it->second != h && !by_itself.count(after.face_paths.at(id))) ++changed;
             }
             if (changed) parts.push_back(fmt::format("changes {} text{} or picture{}", changed, changed == 1 ? "" : "s", changed == 1 ? "" : "s"));
             if (after.pressable != before.pressable && shown.empty() && hidden.empty())
@@ -580,6 +611,7 @@ private:
     std::vector<bool> tainted_paths_;
     std::map<std::string, size_t> finding_by_line_;
     std::map<std::string, int> expanded_;  // screens pressed through, per scene
+    std::map<std::string, std::set<std::string>> changes_by_itself_;  // per scene: texts and pictures, by path
     std::set<std::pair<std::string, std::string>> pressed_;  // scene and action, once pressed anywhere
 };
 

@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test asan bench fuzz clean
+.PHONY: setup build demo test asan bench fuzz privacy-text clean
 
 setup:
 	@bash scripts/setup.sh
@@ -30,6 +30,10 @@ bench: build
 fuzz: setup
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
+
+# The packaged privacy text, encrypted again from its plain text with the build's pass phrase.
+privacy-text: build
+	@$(BUILD)/roboshift cipher encrypt --in assets/UserContent.plain.txt --out assets/UserContent.txt
 
 clean:
 	rm -rf build

@@ -30,7 +30,10 @@ void PrivacyTextGetter::onloadprivacycontent() {
 
 engine::Routine PrivacyTextGetter::load_through_url_loader() {
     engine::platform::UrlRequest request = engine::platform::urls().load(filePath);
-    co_await engine::wait_until([request] { return request.done(); });
+    // Named, not a temporary inside the co_await: built with GCC 12, the temporary's captured
+    // request was freed while the wait still held it.
+    std::function<bool()> arrived = [request] { return request.done(); };
+    co_await engine::wait_until(arrived);
     if (!request.ok()) {
         engine::log::debug("filenotfound");
         co_return;

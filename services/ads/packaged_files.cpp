@@ -44,7 +44,10 @@ engine::Routine load_picture(std::string address, engine::Ref<engine::GameObject
     // 512 x 512 until the picture's own size replaces it.
     auto texture = std::make_shared<engine::Texture>(picture_name(address), 512, 512);
     engine::platform::UrlRequest request = platform::urls().load(address);
-    co_await engine::wait_until([request] { return request.done(); });
+    // Named, not a temporary inside the co_await: built with GCC 12, the temporary's captured
+    // request was freed while the wait still held it.
+    std::function<bool()> arrived = [request] { return request.done(); };
+    co_await engine::wait_until(arrived);
     if (!request.ok()) {
         engine::log::debug("filenotfound" + request.error());
         co_return;

@@ -44,6 +44,7 @@ protected:
     // Scenes in build order, by name and content; then the engine starts.
     void start(const std::vector<std::pair<std::string, std::string>>& scenes, std::string platform = "desktop",
                bool deterministic = true) {
+        engine_.reset();  // one engine at a time
         std::string order;
         for (const auto& [name, json] : scenes) {
             std::ofstream(dir_ / "scenes" / (name + ".json")) << json;

@@ -26,22 +26,48 @@ protected:
     }
 };
 
-// The check completes in the background, before or after the destroy; either way nothing is
-// left subscribed, and a background check that completes later writes nothing.
 TEST_F(PushLifetime, DestroyedBeforeItsCheckCompletesIsNeverSubscribed) {
+    auto& push = engine::sdk::simulated_push();
+    struct Row {
+        bool check_first;  // the check completes before the destroy
+        size_t subscribed_before_destroy;
+        size_t ready_lines;
+    };
+    for (const Row r : {Row{true, 2, 1}, Row{false, 0, 0}}) {
+        SCOPED_TRACE(r.check_first ? "check, then destroy" : "destroy, then check");
+        e().load_now("PushHost");
+        push.hold_checks(!r.check_first);
+        mark();
+        e().frame(kFrame);  // start asks for the check
+        if (r.check_first) push.settle();
+        EXPECT_EQ(push.subscriptions(), r.subscribed_before_destroy);
+        engine::destroy(&obj("Push"));
+        e().frame(kFrame);  // the destroy, at the end of this frame
+        push.settle();      // a held check completes now, after the destroy
+        EXPECT_EQ(push.subscriptions(), 0u);
+        EXPECT_EQ(errors_with("Push messaging is ready."), r.ready_lines);
+        mark();
+        message("after");
+        EXPECT_TRUE(errors().empty()) << errors().front();
+    }
+}
+
+// The same without holding the check: it completes on its worker thread while the main thread
+// goes on to the destroy, in whichever order the threads run.
+TEST_F(PushLifetime, CheckRacingTheDestroyLeavesNothingSubscribed) {
+    auto& push = engine::sdk::simulated_push();
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         e().load_now("PushHost");
         mark();
-        e().frame(kFrame);  // start asks for the check on a worker thread
+        e().frame(kFrame);
         engine::destroy(&obj("Push"));
-        e().frame(kFrame);  // the destroy, at the end of this frame
-        engine::sdk::simulated_push().settle();
-        const size_t ready = errors_with("Push messaging is ready.");
-        EXPECT_LE(ready, 1u);
+        e().frame(kFrame);
+        push.settle();
+        EXPECT_EQ(push.subscriptions(), 0u);
+        EXPECT_LE(errors_with("Push messaging is ready."), 1u);
         mark();
         message("after");
-        EXPECT_EQ(errors_with("Received a new message from: after"), 0u);
         EXPECT_TRUE(errors().empty()) << errors().front();
     }
 }
@@ -74,6 +100,7 @@ TEST_F(PushLifetime, NoHandlerRunsOnItOnceDestroyedWhileEventsArrive) {
         stop = true;
         sender.join();
         EXPECT_EQ(errors_with("Received a new message from: after"), 0u);
+        EXPECT_EQ(engine::sdk::simulated_push().subscriptions(), 0u);
         e().load_now("Empty");
     }
 }

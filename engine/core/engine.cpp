@@ -668,6 +668,20 @@ void Engine::send_particle_collision(GameObject& to, GameObject& other) {
 }
 
 void Engine::invoke_bound(const BoundCall& call) {
+    // A class-level operation needs no behaviour on the target (CustomAnalytics' events).
+    if (const ClassInfo* ci = Registry::get().find(call.cls)) {
+        const OpInfo* op = ci->op(call.op, call.arg.is_none() ? 0 : 1);
+        if (!op) op = ci->op(call.op);
+        if (op && op->is_static) {
+            guarded(nullptr, call.cls + "." + call.op, [&] {
+                if (op->params.empty())
+                    op->invoke(nullptr, {});
+                else
+                    op->invoke(nullptr, std::span<const Value>(&call.arg, 1));
+            });
+            return;
+        }
+    }
     GameObject* target = call.target.get();
     if (!target) {
         report_error(nullptr, "button call " + call.cls + "." + call.op, "its target object is missing");
@@ -856,5 +870,9 @@ void Engine::unload_scene() {
     scene_.reset();
     for (auto& s : subsystems_) s->on_scene_unloaded();
 }
+
+namespace time {
+float real_delta() { return engine().time().real_delta; }
+}  // namespace time
 
 }  // namespace engine

@@ -274,6 +274,7 @@ namespace time {
 float now();          // game time
 float delta();        // this frame's step (fixed step inside fixed_update)
 float real_time();
+float real_delta();  // this frame's real time step, whatever the time scale
 float time_scale();
 void set_time_scale(float s);
 uint64_t frame_count();

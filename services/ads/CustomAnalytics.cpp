@@ -89,4 +89,18 @@ void CustomAnalytics::logNotificationOpened(std::string level) {
     send_guarded(event, [&] { engine::log::debug("Analytics: " + event); });
 }
 
+RS_REFLECT(CustomAnalytics) {
+    using Two = void (*)(std::string, std::string);
+    using Three = void (*)(std::string, std::string, std::string);
+    r.abstract();
+    r.static_op("logLevelStarted", static_cast<Two>(&CustomAnalytics::logLevelStarted));
+    r.static_op("logLevelStarted", static_cast<Three>(&CustomAnalytics::logLevelStarted));
+    r.static_op("logLevelFailed", static_cast<Two>(&CustomAnalytics::logLevelFailed));
+    r.static_op("logLevelFailed", static_cast<Three>(&CustomAnalytics::logLevelFailed));
+    r.static_op("logLevelCompleted", static_cast<Two>(&CustomAnalytics::logLevelCompleted));
+    r.static_op("logLevelCompleted", static_cast<Three>(&CustomAnalytics::logLevelCompleted));
+    r.static_op("logDesignEvent", &CustomAnalytics::logDesignEvent);
+    r.static_op("logNotificationOpened", &CustomAnalytics::logNotificationOpened);
+}
+
 }  // namespace game

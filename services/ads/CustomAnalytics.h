@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "engine/api.h"
+
 namespace game {
 
-class CustomAnalytics {
+// A holder of class-level operations, never instantiated (a component type only so that scenes
+// and scenarios reach the operations through the registry).
+class CustomAnalytics final : public engine::Component {
 public:
     // The only one that keeps spaces as they are.
     static void logLevelStarted(std::string level, std::string levelNo);
@@ -21,6 +25,9 @@ public:
 
     // `text` with every space replaced by an underscore.
     static std::string underscored(std::string text);
+
+private:
+    CustomAnalytics() = default;
 };
 
 }  // namespace game

@@ -247,7 +247,9 @@ void ZelvaneAds::MoreApps() {
 
 void ZelvaneAds::onRewardedVideoCompleted() { engine::log::debug("onRewardedVideoCompleted"); }
 
-void ZelvaneAds::onMediationInitialization() { engine::log::debug("Native Callabcks onMediationInitialization"); }
+void ZelvaneAds::onMediationInitialization() {
+    engine::log::debug("Native Callabcks onMediationInitialization");
+}
 void ZelvaneAds::onInterstitialAdShown() { engine::log::debug("Native Callabcks onInterstitialAdShown"); }
 void ZelvaneAds::onInterstitialAdClicked() { engine::log::debug("Native Callabcks onInterstitialAdClicked"); }
 void ZelvaneAds::onVideoAdShown() { engine::log::debug("Native Callabcks onVideoAdShown"); }

@@ -14,7 +14,7 @@
 namespace game {
 
 class ZelvaneAds : public engine::Behaviour {
-public:
+  public:
     bool userConsent = false;  // handed to the SDK's initialise; the first facade to start wins
     int32_t SceneIndex = 0;    // placement index of the last refreshing operation
 
@@ -25,7 +25,8 @@ public:
     static inline engine::Ref<ZelvaneAds> _instance;
 
     // The reward module's completion step, run by the rewarded-video completion handler after its
-    // line. Set once from a static initialiser: `static const bool r = ZelvaneAds::register_rewarded_completion(&f);`
+    // line. Set once from a static initialiser: `static const bool r =
+    // ZelvaneAds::register_rewarded_completion(&f);`
     using RewardedCompletion = void (*)();
     static bool register_rewarded_completion(RewardedCompletion step);
     static RewardedCompletion rewarded_completion();
@@ -59,7 +60,7 @@ public:
     // Bound to scene events; no SDK event leads here.
     void onRewardedVideoCompleted();
 
-private:
+  private:
     void GetSceneIndex();
 
     void onMediationInitialization();

@@ -1,9 +1,8 @@
 // The facade's accessor and the hooks scenarios cannot reach: the reward module's completion
 // step, the detached facade and the unguarded availability question.
-#include "services/ads/ZelvaneAds.h"
-
 #include <stdexcept>
 
+#include "services/ads/ZelvaneAds.h"
 #include "tests/ads/fixture.h"
 
 namespace {
@@ -76,6 +75,33 @@ TEST(FacadeWithoutEngine, AFailedLookUpAnswersOneDetachedFacade) {
     EXPECT_EQ(ZelvaneAds::Instance(), first);
     EXPECT_EQ(rs_test::journal_texts(JournalKind::Log).size(), 1u);
     engine::Registry::get().reset_statics();
+}
+
+}  // namespace
+
+namespace {
+
+// A facade whose object survives scene loads (as the SDK's receiver does) serves the next scene:
+// that scene's own facade removes itself, and the survivor follows the new build index.
+TEST_F(Facade, ASurvivingFacadeServesTheNextSceneAndItsDuplicateGoes) {
+    load("AdsScene");
+    ZelvaneAds& kept = comp<ZelvaneAds>("Ads");
+    e().dont_destroy_on_load(kept.game_object());
+    load("AdsOther");
+
+    EXPECT_EQ(ZelvaneAds::Instance(), &kept);
+    int facades = 0;
+    e().for_each_object(
+        [&](engine::GameObject& go) { facades += go.get_component<ZelvaneAds>() != nullptr; });
+    EXPECT_EQ(facades, 1);
+    EXPECT_EQ(rs_test::journal_count(JournalKind::Log, "ZelvaneAds: initialising the ad SDK"), 1u);
+
+    kept.ShowSmartBanner();
+    EXPECT_EQ(kept.SceneIndex, 3);
+    EXPECT_EQ(engine::sdk::simulated_ads().banner(), 3);
+    size_t from = engine::journal().size();
+    engine::sdk::simulated_ads().raise("onVideoAdShown");
+    EXPECT_EQ(rs_test::journal_count(JournalKind::Log, "Native Callabcks onVideoAdShown", from), 1u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace adstest {
 namespace fs = std::filesystem;
 
 class AdScenes : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 60;
 
     AdScenes() {
@@ -52,7 +52,7 @@ protected:
         return rs_test::component_at<T>(e(), path);
     }
 
-private:
+  private:
     fs::path dir_;
     std::unique_ptr<engine::Engine> engine_;
 };

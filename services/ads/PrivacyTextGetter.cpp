@@ -1,7 +1,7 @@
 #include "services/ads/PrivacyTextGetter.h"
 
 #include "engine/platform/platform.h"
-#include "services/ads/cipher/passphrase.h"
+#include "services/ads/StoreLinks.h"
 #include "services/ads/cipher/string_cipher.h"
 #include "services/ads/packaged_files.h"
 
@@ -9,7 +9,7 @@ namespace game {
 
 namespace {
 std::string decrypted(const std::string& file_text) {
-    return EncryptStringSample::StringCipher::Decrypt(file_text, EncryptStringSample::cipher_passphrase());
+    return EncryptStringSample::StringCipher::Decrypt(file_text, AGameUtils::Cipher_Passwords());
 }
 }  // namespace
 

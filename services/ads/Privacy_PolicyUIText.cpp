@@ -2,7 +2,7 @@
 
 #include "engine/platform/platform.h"
 #include "services/ads/AdsConsentFirstController.h"
-#include "services/ads/cipher/passphrase.h"
+#include "services/ads/StoreLinks.h"
 #include "services/ads/cipher/string_cipher.h"
 #include "services/ads/packaged_files.h"
 
@@ -34,7 +34,7 @@ void Privacy_PolicyUIText::load() {
     }
     // A missing file ends the load here, with an error: the texts keep what they show.
     result = packaged::read_now(filePath);
-    result = EncryptStringSample::StringCipher::Decrypt(result, EncryptStringSample::cipher_passphrase());
+    result = EncryptStringSample::StringCipher::Decrypt(result, AGameUtils::Cipher_Passwords());
     fill();
 }
 
@@ -49,7 +49,7 @@ engine::Routine Privacy_PolicyUIText::load_through_url_loader() {
         co_return;
     }
     result = request.text();
-    result = EncryptStringSample::StringCipher::Decrypt(result, EncryptStringSample::cipher_passphrase());
+    result = EncryptStringSample::StringCipher::Decrypt(result, AGameUtils::Cipher_Passwords());
     fill();
 }
 

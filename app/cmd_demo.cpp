@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iostream>
 
-#include <nlohmann/json.hpp>
 
 #include "app/command.h"
+#include "engine/core/scene_files.h"
 #include "engine/scenario/scenario.h"
 
 namespace {
@@ -29,14 +29,8 @@ private:
 
 // Whether any scene build.json lists has its file in `dir`.
 bool has_loadable_scene(const fs::path& dir) {
-    std::ifstream in(dir / "build.json");
-    if (!in) return false;
-    try {
-        auto j = nlohmann::json::parse(in);
-        for (auto& s : (j.is_object() ? j.at("scenes") : j))
-            if (fs::exists(dir / (s.get<std::string>() + ".json"))) return true;
-    } catch (const std::exception&) {
-    }
+    for (auto& s : engine::read_build_order(dir.string()).scenes)
+        if (fs::exists(dir / (s + ".json"))) return true;
     return false;
 }
 
@@ -50,7 +44,7 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
     cmd->callback([file, &common] {
         scenario::Options o;
         o.scenes_dir = app::scenes_dir(common);
-        // Until the game's scenes exist, the runner's own test scenes stand in.
+        // Without --scenes, a scenes folder that has no scene to load gives way to the runner's test scenes.
         if (common.scenes_dir.empty() && !has_loadable_scene(o.scenes_dir))
             o.scenes_dir = app::source_dir() + "/tests/data/scenes";
         o.assets_dir = app::assets_dir(common);

@@ -11,7 +11,8 @@ namespace app {
 
 // Options every subcommand understands (design: the command line's common options).
 struct CommonOptions {
-    std::string data_dir;    // settings and journals; empty: under the user's data folder
+    std::string data_dir;    // settings and journals; empty: a fresh throwaway folder for run and demo,
+                             // the user's data folder for prefs
     bool fresh = false;      // a new empty data folder for this run
     int fps = 60;
     uint64_t seed = 1;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/media/texture.h"
+#include "engine/core/asset.h"
 
 namespace engine::assets {
 

@@ -78,7 +78,6 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class SceneLoader;
-    friend struct ComponentAccess;
     GameObject* go_ = nullptr;
     const ClassInfo* class_ = nullptr;
     uint64_t seq_ = 0;  // creation order

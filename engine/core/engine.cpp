@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.h"
+#include "engine/core/scene_files.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
@@ -64,6 +65,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     if (g_engine) throw std::logic_error("an engine is already running");
     g_engine = this;
     Registry::get().seal();
+    Registry::get().reset_statics();
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);
@@ -399,31 +401,48 @@ void Engine::become_dead(Component& c) {
 
 // Objects -----------------------------------------------------------------------------------------
 
-GameObject& Engine::create_object(std::string name, Transform* parent) {
+GameObject& Engine::build_object(const ObjectSpec& spec, Transform* parent,
+                                 std::span<const ComponentSpec> components) {
     auto* go = new GameObject();
-    go->name = std::move(name);
-    go->scene_ = parent ? parent->game_object().scene_ : scene_.get();
-    if (!go->scene_) {
-        // Nothing loaded yet: objects made by code live in an empty scene.
-        scene_ = std::make_unique<Scene>();
-        scene_->name = "";
-        go->scene_ = scene_.get();
-    }
+    go->name = spec.name;
+    go->tag = spec.tag;
+    go->layer.init(spec.layer);
+    go->active_self_ = spec.active;
+    go->is_template_ = spec.is_template;
+    go->template_origin_ = spec.template_origin;
     auto t = std::make_unique<Transform>();
     t->go_ = go;
     t->class_ = Registry::get().find(typeid(Transform));
+    t->seq_ = next_seq_++;
+    t->awoken_ = true;
+    t->local_position_ = spec.position;
+    t->local_rotation_ = spec.rotation;
+    t->local_scale_ = spec.scale;
     go->transform_ = t.get();
     go->components_.push_back(std::move(t));
-    go->transform_->seq_ = next_seq_++;
-    go->transform_->awoken_ = true;
     if (parent) {
         go->transform_->parent_ = parent;
         parent->children_.push_back(go->transform_);
-    } else {
-        go->scene_->roots.push_back(go);
     }
-    refresh_activation(*go);
+    for (const ComponentSpec& c : components) go->add_component(*c.cls)->enabled_ = c.enabled;
     return *go;
+}
+
+GameObject& Engine::create_object(std::string name, Transform* parent) {
+    Scene* scene = parent ? parent->game_object().scene_ : scene_.get();
+    if (!scene) {
+        // Nothing loaded yet: objects made by code live in an empty scene.
+        scene_ = std::make_unique<Scene>();
+        scene_->name = "";
+        scene = scene_.get();
+    }
+    ObjectSpec spec;
+    spec.name = std::move(name);
+    GameObject& go = build_object(spec, parent, {});
+    go.scene_ = scene;
+    if (!parent) scene->roots.push_back(&go);
+    refresh_activation(go);
+    return go;
 }
 
 std::vector<GameObject*> Engine::roots() const {
@@ -842,16 +861,9 @@ void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<
 const std::vector<std::string>& Engine::build_order() {
     if (!build_order_read_) {
         build_order_read_ = true;
-        std::ifstream in(config_.scenes_dir + "/build.json");
-        if (in) {
-            try {
-                auto j = nlohmann::json::parse(in);
-                const auto& list = j.is_object() ? j.at("scenes") : j;
-                for (auto& s : list) build_order_.push_back(s.get<std::string>());
-            } catch (const std::exception& e) {
-                log::error(fmt::format("{}/build.json: {}", config_.scenes_dir, e.what()));
-            }
-        }
+        BuildOrder b = read_build_order(config_.scenes_dir);
+        if (!b.error.empty()) log::error(fmt::format("{}/build.json: {}", config_.scenes_dir, b.error));
+        build_order_ = std::move(b.scenes);
     }
     return build_order_;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/routine.h"
+#include "engine/core/runtime.h"
 #include "engine/core/subsystem.h"
 #include "engine/core/timer_wheel.h"
 
@@ -132,7 +134,8 @@ public:
     size_t pending_delayed_calls() const { return delayed_.size(); }
     size_t live_routines() const;
 
-    // Internal entry points used by Component, GameObject and routines.
+private:
+    // Entry points for Component, GameObject and routine waits.
     void on_component_added(Component& c);
     void refresh_activation(GameObject& go);
     void component_enabled_changed(Component& c);
@@ -141,7 +144,27 @@ public:
     void stop_routines(Component& owner);
     void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until);
 
-private:
+    // What a new object starts as, and the components it starts with.
+    struct ObjectSpec {
+        std::string name;
+        std::string tag = "Untagged";
+        int layer = 0;
+        bool active = true;
+        bool is_template = false;
+        ObjectId template_origin = 0;
+        Vec3 position{};
+        Quat rotation{};
+        Vec3 scale = Vec3::one();
+    };
+    struct ComponentSpec {
+        const ClassInfo* cls;
+        bool enabled;
+    };
+    // The one place an object is made: the object, its transform (linked under `parent`) and its
+    // components, in that order. It belongs to no scene and is not active yet; its fields take
+    // their first values through FieldInfo::init, which counts no watched write.
+    GameObject& build_object(const ObjectSpec& spec, Transform* parent, std::span<const ComponentSpec> components);
+
     struct DelayedCall {
         ObjectId owner;
         const OpInfo* op;
@@ -196,6 +219,9 @@ private:
 
     friend class SceneLoader;
     friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend void detail::schedule_routine(uint64_t, WaitKind, double, std::function<bool()>);
 
     EngineConfig config_;
     Time time_;
@@ -251,41 +277,5 @@ private:
 // The running engine; null when none is.
 Engine* current_engine();
 Engine& engine();
-
-// Free functions for game code.
-GameObject* find(std::string_view name);  // active in hierarchy only
-GameObject* find_with_tag(std::string_view tag);
-std::vector<GameObject*> find_objects_with_tag(std::string_view tag);
-// Appends what find_objects_with_tag answers to `out`, without allocating once `out` is large enough.
-void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out);
-// The first enabled component of class T on an object active in hierarchy, in scene order.
-Component* find_object_of_type(const ClassInfo& cls);
-template <class T>
-T* find_object_of_type() {
-    const ClassInfo* c = Registry::get().find(typeid(T));
-    return c ? static_cast<T*>(find_object_of_type(*c)) : nullptr;
-}
-GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-GameObject& instantiate(GameObject& original);
-void destroy(GameObject* go, float delay = 0);
-void destroy(Component* c);
-
-namespace time {
-float now();          // game time
-float delta();        // this frame's step (fixed step inside fixed_update)
-float real_time();
-float real_delta();  // this frame's real time step, whatever the time scale
-float time_scale();
-void set_time_scale(float s);
-uint64_t frame_count();
-}  // namespace time
-
-namespace scene {
-void load(std::string_view name);
-void load(int build_index);
-int active_build_index();
-std::string active_name();
-int build_count();
-}  // namespace scene
 
 }  // namespace engine

@@ -187,7 +187,6 @@ private:
     friend class Engine;
     friend class Transform;
     friend class SceneLoader;
-    friend struct ComponentAccess;
     GameObject() { ++hierarchy_changes_; }
     inline static uint64_t hierarchy_changes_ = 0;
     Transform* transform_ = nullptr;

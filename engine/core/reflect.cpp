@@ -164,7 +164,8 @@ void Registry::seal() {
     for (auto& c : classes_) {
         if (c->field("enabled")) continue;
         FieldInfo f{"enabled", detail::type_of<bool>(), [](const Component& x) { return Value(x.enabled()); },
-                    [](Component& x, const Value& v) { x.set_enabled(detail::from_value<bool>(v)); }, {}};
+                    [](Component& x, const Value& v) { x.set_enabled(detail::from_value<bool>(v)); }, {}, {}};
+        f.init = f.set;
         c->fields.insert(c->fields.begin(), std::move(f));
     }
     std::vector<ClassInfo*> sorted;

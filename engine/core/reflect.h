@@ -4,8 +4,13 @@
 //   RS_REFLECT(Lookat) {
 //       r.field("target", &Lookat::target);
 //       r.op("SetTarget", &Lookat::SetTarget);
-//       r.static_field("instances", &Lookat::instances);
+//       r.static_field("instances", [] { return &Lookat::instances; });
 //   }
+//
+// Class-level values belong to the engine running on the thread: declare them
+// `static inline thread_local` and register them through a function that names the member, as
+// above, so each thread's engine reads its own copy. Every engine starts them at the values they
+// had when the class registered.
 #pragma once
 
 #include <array>
@@ -21,7 +26,8 @@
 #include <vector>
 
 #include "engine/core/value.h"
-#include "engine/media/texture.h"
+#include "engine/core/watched.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 
@@ -113,6 +119,9 @@ struct FieldInfo {
     TypeDesc type;
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&)> set;
+    // The first value of the field of a component still being built (scene loading and copies):
+    // like `set`, but a watched field's write is not counted.
+    std::function<void(Component&, const Value&)> init;
     // For TextEvent fields: the event itself.
     std::function<const TextEvent*(const Component&)> event;
     bool read_only = false;  // a property without a setter: read, never copied or loaded
@@ -210,7 +219,13 @@ public:
             std::move(name), detail::type_of<M>(),
             [mp](const Component& c) { return detail::to_value<M>(static_cast<const T&>(c).*mp); },
             [mp](Component& c, const Value& v) { static_cast<T&>(c).*mp = detail::from_value<M>(v); },
-            {}});
+            {}, {}});
+        if constexpr (is_watched<M>::value)
+            info_.fields.back().init = [mp](Component& c, const Value& v) {
+                (static_cast<T&>(c).*mp).init(detail::from_value<typename M::value_type>(v));
+            };
+        else
+            info_.fields.back().init = info_.fields.back().set;
         if constexpr (std::is_same_v<M, TextEvent>)
             info_.fields.back().event = [mp](const Component& c) { return &(static_cast<const T&>(c).*mp); };
         return *this;
@@ -222,7 +237,7 @@ public:
         using M = std::decay_t<R>;
         FieldInfo f{std::move(name), detail::type_of<M>(),
                     [getter](const Component& c) { return detail::to_value<M>((static_cast<const T&>(c).*getter)()); },
-                    {}, {}};
+                    {}, {}, {}};
         std::string n = f.name;
         if (setter)
             f.set = [setter](Component& c, const Value& v) { (static_cast<T&>(c).*setter)(detail::from_value<M>(v)); };
@@ -230,17 +245,29 @@ public:
             f.set = [n](Component&, const Value&) { throw std::invalid_argument(n + " is read-only"); };
             f.read_only = true;
         }
+        f.init = f.set;
         info_.fields.push_back(std::move(f));
         return *this;
     }
 
-    template <class M>
-    ClassBuilder& static_field(std::string name, M* p) {
+    // A class-level value reached through `where`, a function answering the current thread's
+    // copy: `r.static_field("x", [] { return &T::x; })`.
+    template <class F>
+        requires std::is_invocable_v<F&> && std::is_pointer_v<std::invoke_result_t<F&>>
+    ClassBuilder& static_field(std::string name, F where) {
+        using M = std::remove_pointer_t<std::invoke_result_t<F&>>;
         info_.statics.push_back(StaticFieldInfo{std::move(name), detail::type_of<M>(),
-                                                [p] { return detail::to_value<M>(*p); },
-                                                [p](const Value& v) { *p = detail::from_value<M>(v); },
-                                                detail::to_value<M>(*p)});
+                                                [where] { return detail::to_value<M>(*where()); },
+                                                [where](const Value& v) { *where() = detail::from_value<M>(v); },
+                                                detail::to_value<M>(*where())});
         return *this;
+    }
+    // A process-wide class-level value: shared by every engine in the process, so only for values
+    // that are the same for all of them.
+    template <class M>
+        requires(!std::is_function_v<M>)
+    ClassBuilder& static_field(std::string name, M* p) {
+        return static_field(std::move(name), [p] { return p; });
     }
 
     template <class R, class C, class... A>

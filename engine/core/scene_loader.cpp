@@ -1,9 +1,5 @@
 #include "engine/core/scene_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +11,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/scene_files.h"
 
 namespace engine {
 
@@ -23,213 +20,9 @@ using nlohmann::json;
 SceneLoadError::SceneLoadError(std::vector<std::string> p)
     : std::runtime_error(p.empty() ? "scene load failed" : p.front()), problems(std::move(p)) {}
 
-// Assets -------------------------------------------------------------------------------------------
-
-namespace assets {
-namespace {
-template <class T>
-std::unordered_map<std::string, std::shared_ptr<T>>& table() {
-    static std::unordered_map<std::string, std::shared_ptr<T>> t;
-    return t;
-}
-}  // namespace
-std::shared_ptr<AudioClip> clip(const std::string& name) {
-    auto& t = table<AudioClip>();
-    auto& p = t[name];
-    if (!p) p = std::make_shared<AudioClip>(name);
-    return p;
-}
-std::shared_ptr<Texture> texture(const std::string& name) {
-    auto& t = table<Texture>();
-    auto& p = t[name];
-    if (!p) p = std::make_shared<Texture>(name);
-    return p;
-}
-std::shared_ptr<Sprite> sprite(const std::string& name) {
-    auto& t = table<Sprite>();
-    auto& p = t[name];
-    if (!p) {
-        auto tex = texture(name);
-        p = std::make_shared<Sprite>(name, tex,
-                                     Rect{0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)});
-    }
-    return p;
-}
-void clear() {
-    table<AudioClip>().clear();
-    table<Texture>().clear();
-    table<Sprite>().clear();
-}
-}  // namespace assets
-
-// JSON to values ----------------------------------------------------------------------------------
-
-Value json_to_value(const json& j, const TypeDesc& type, const PathResolver& resolve) {
-    auto fail = [&](const std::string& want) -> Value {
-        throw std::invalid_argument("expected " + want + ", got " + j.dump());
-    };
-    auto number = [&](const json& x) -> float {
-        if (!x.is_number()) throw std::invalid_argument("expected a number, got " + x.dump());
-        return x.get<float>();
-    };
-    switch (type.kind) {
-        case TypeKind::Bool:
-            if (!j.is_boolean()) return fail("true or false");
-            return Value(j.get<bool>());
-        case TypeKind::Int:
-            if (!j.is_number_integer()) return fail("an integer");
-            return Value(j.get<int32_t>());
-        case TypeKind::Float:
-            if (!j.is_number()) return fail("a number");
-            return Value(j.get<float>());
-        case TypeKind::String:
-            if (!j.is_string()) return fail("a string");
-            return Value(j.get<std::string>());
-        case TypeKind::Vec3:
-            if (!j.is_array() || j.size() != 3) return fail("[x, y, z]");
-            return Value(Vec3{number(j[0]), number(j[1]), number(j[2])});
-        case TypeKind::Vec4:
-            if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return fail("[r, g, b, a]");
-            return Value(Vec4{number(j[0]), number(j[1]), number(j[2]), j.size() == 4 ? number(j[3]) : 1.f});
-        case TypeKind::Enum: {
-            if (j.is_number_integer()) return Value(j.get<int32_t>());
-            if (!j.is_string()) return fail("a name");
-            auto& names = *type.enum_names;
-            for (size_t i = 0; i < names.size(); ++i)
-                if (names[i] == j.get<std::string>()) return Value(static_cast<int32_t>(i));
-            return fail("one of the names of the enumeration");
-        }
-        case TypeKind::Object:
-        case TypeKind::Component: {
-            if (j.is_null()) return Value(ObjRef{});
-            if (!j.is_string()) return fail("a path");
-            auto r = resolve(j.get<std::string>(), type);
-            if (!r) throw std::invalid_argument("unresolved path \"" + j.get<std::string>() + "\"" +
-                                                (type.kind == TypeKind::Component ? " to a " + type.name() : ""));
-            return Value(*r);
-        }
-        case TypeKind::Asset: {
-            if (j.is_null()) return Value(std::shared_ptr<Asset>());
-            if (!j.is_string()) return fail("an asset name");
-            auto name = j.get<std::string>();
-            if (type.asset == AssetKind::Clip) return Value(std::static_pointer_cast<Asset>(assets::clip(name)));
-            if (type.asset == AssetKind::Sprite) return Value(std::static_pointer_cast<Asset>(assets::sprite(name)));
-            return Value(std::static_pointer_cast<Asset>(assets::texture(name)));
-        }
-        case TypeKind::Array: {
-            if (!j.is_array()) return fail("an array");
-            ValueList l;
-            for (auto& e : j) l.push_back(json_to_value(e, *type.elem, resolve));
-            return Value(std::move(l));
-        }
-        case TypeKind::Call: {
-            if (!j.is_object()) return fail("{\"target\", \"class\", \"op\", \"arg\"}");
-            TypeDesc obj;
-            obj.kind = TypeKind::Object;
-            Value target = json_to_value(j.value("target", json()), obj, resolve);
-            std::string cls = j.value("class", "");
-            std::string opname = j.value("op", "");
-            const ClassInfo* ci = Registry::get().find(cls);
-            if (!ci) throw std::invalid_argument("bound call to unknown class \"" + cls + "\"");
-            // A button binds the overload that takes what it passes: one argument or none.
-            const OpInfo* op = ci->op(opname, j.contains("arg") ? 1 : 0);
-            if (!op) op = ci->op(opname);
-            if (!op) throw std::invalid_argument("bound call to unknown operation " + cls + "." + opname);
-            if (op->params.size() > 1)
-                throw std::invalid_argument("bound call " + cls + "." + opname + " takes more than one argument");
-            Value arg;
-            // Without "arg", a one-argument call gets its argument when raised (an event's text).
-            if (op->params.size() == 1 && j.contains("arg")) {
-                arg = json_to_value(j["arg"], op->params[0], resolve);
-            }
-            return Value(ValueList{target, Value(cls), Value(opname), arg});
-        }
-    }
-    return {};
-}
-
-// The loader --------------------------------------------------------------------------------------
-
 namespace {
 
-using Tree = std::shared_ptr<const json>;
-
-// Parsed scene files, kept for the whole process: the gameplay scenes include the same part files,
-// and a level that restarts reads its files again. A kept tree is used only for the very bytes it
-// was parsed from, so every load still reads its files (a few syscalls) and only the parse is
-// saved. A size and modification time would not do: a file rewritten within one tick of the file
-// system's clock keeps both. Trees are never changed once kept, so loads on any thread share them.
-class ParsedFiles {
-public:
-    static ParsedFiles& get() {
-        static ParsedFiles p;
-        return p;
-    }
-
-    // The tree of `text`, the contents of `path`; throws what json::parse throws.
-    Tree parse(const std::string& path, std::string text) {
-        {
-            std::lock_guard lock(mutex_);
-            auto it = entries_.find(path);
-            if (it != entries_.end() && it->second.text == text) {
-                it->second.used = ++clock_;
-                return it->second.tree;
-            }
-        }
-        Tree tree = std::make_shared<const json>(json::parse(text));
-        std::lock_guard lock(mutex_);
-        if (entries_.size() >= kMaxFiles && !entries_.count(path)) {
-            auto oldest = entries_.begin();
-            for (auto it = entries_.begin(); it != entries_.end(); ++it)
-                if (it->second.used < oldest->second.used) oldest = it;
-            entries_.erase(oldest);
-        }
-        entries_[path] = Entry{std::move(text), tree, ++clock_};
-        return tree;
-    }
-
-    void clear() {
-        std::lock_guard lock(mutex_);
-        entries_.clear();
-    }
-
-private:
-    // A game's scene folder holds a few dozen files; tests make many small folders.
-    static constexpr size_t kMaxFiles = 64;
-    struct Entry {
-        std::string text;
-        Tree tree;
-        uint64_t used = 0;
-    };
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
-    uint64_t clock_ = 0;
-};
-
-// The whole file; nothing when it cannot be opened or read to its end.
-std::optional<std::string> read_text(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;  // a folder, or an I/O error
-            break;
-        }
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return text;
-}
+using Tree = SceneTree;
 
 // What `o.value(key, json::array())` iterates, without the copy: the member, or an empty value.
 // Like value(), it throws a type error when `o` is not an object.
@@ -353,7 +146,7 @@ private:
         }
         Tree tree;
         try {
-            tree = ParsedFiles::get().parse(full, std::move(*text));
+            tree = parse_scene_file(full, std::move(*text));
         } catch (const json::parse_error& e) {
             problem(file, "", std::string("bad JSON: ") + e.what());
             return;
@@ -546,8 +339,6 @@ void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
 
 }  // namespace
 
-void clear_scene_file_cache() { ParsedFiles::get().clear(); }
-
 class SceneLoader {
 public:
     SceneLoader(Engine& e, const std::string& dir) : e_(e), dir_(dir) {}
@@ -606,39 +397,26 @@ public:
 
 private:
     void make(Node& n, GameObject* parent, bool is_template) {
-        auto* go = new GameObject();
-        n.built = go;
-        go->name = n.name;
+        Engine::ObjectSpec spec;
+        spec.name = n.name;
         // What value(key, default) gives: a value of another type throws its type error.
-        const json* tag = n.key(kTag);
-        go->tag = tag ? tag->get<std::string>() : "Untagged";
-        const json* layer = n.key(kLayer);
-        go->layer = layer ? layer->get<int>() : 0;
-        const json* active = n.key(kActive);
-        go->active_self_ = active ? active->get<bool>() : true;
-        go->is_template_ = is_template;
-        auto t = std::make_unique<Transform>();
-        t->go_ = go;
-        t->class_ = Registry::get().find(typeid(Transform));
-        t->awoken_ = true;
-        go->transform_ = t.get();
-        go->components_.push_back(std::move(t));
+        if (const json* tag = n.key(kTag)) spec.tag = tag->get<std::string>();
+        if (const json* layer = n.key(kLayer)) spec.layer = layer->get<int>();
+        if (const json* active = n.key(kActive)) spec.active = active->get<bool>();
+        spec.is_template = is_template;
         auto vec = [&](PatchKey key, Vec3 def) {
             const json* v = n.key(key);
             if (!v) return def;
             return Vec3{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
         };
-        go->transform_->local_position_ = vec(kPosition, {});
-        go->transform_->local_rotation_ = Quat::euler(vec(kRotation, {}));
-        go->transform_->local_scale_ = vec(kScale, Vec3::one());
-        if (parent) {
-            go->transform_->parent_ = parent->transform_;
-            parent->transform_->children_.push_back(go->transform_);
-        }
-        for (const Plan& plan : n.plans) {
-            Component* comp = go->add_component(*plan.cls);
-            comp->enabled_ = plan.spec->value("enabled", true);
-        }
+        spec.position = vec(kPosition, {});
+        spec.rotation = Quat::euler(vec(kRotation, {}));
+        spec.scale = vec(kScale, Vec3::one());
+        std::vector<Engine::ComponentSpec> comps;
+        comps.reserve(n.plans.size());
+        for (const Plan& plan : n.plans) comps.push_back({plan.cls, plan.spec->value("enabled", true)});
+        GameObject* go = &e_.build_object(spec, parent ? parent->transform_ : nullptr, comps);
+        n.built = go;
         for (auto& ch : n.children) make(ch, go, is_template);
     }
 
@@ -648,7 +426,7 @@ private:
             Component* comp = n.built->components_[index++].get();
             for (auto& [f, fval] : plan.fields) {
                 try {
-                    f->set(*comp, json_to_value(*fval, f->type, resolve));
+                    f->init(*comp, json_to_value(*fval, f->type, resolve));
                 } catch (const std::exception& ex) {
                     problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + f->name + ": " +
                                        ex.what());
@@ -678,34 +456,12 @@ private:
     std::string dir_;
 };
 
-std::vector<std::string> check_scenes(const std::string& scenes_dir) {
-    std::vector<std::string> problems;
-    std::ifstream in(scenes_dir + "/build.json");
-    if (!in) return {scenes_dir + "/build.json: cannot be read"};
-    std::vector<std::string> order;
-    try {
-        auto j = json::parse(in);
-        for (auto& s : (j.is_object() ? j.at("scenes") : j)) order.push_back(s.get<std::string>());
-    } catch (const std::exception& e) {
-        return {scenes_dir + "/build.json: bad JSON: " + e.what()};
-    }
-    for (auto& name : order) {
-        EngineConfig cfg;
-        cfg.scenes_dir = scenes_dir;
-        try {
-            Engine e(cfg);
-            SceneLoader loader(e, scenes_dir);
-            Desc d = loader.read_and_check(name + ".json");
-            Scene s;
-            loader.build(d, s);
-            loader.discard(s);
-        } catch (const SceneLoadError& err) {
-            problems.insert(problems.end(), err.problems.begin(), err.problems.end());
-        } catch (const std::exception& err) {
-            problems.push_back(name + ".json: " + err.what());
-        }
-    }
-    return problems;
+void check_scene_file(Engine& e, const std::string& scenes_dir, const std::string& file) {
+    SceneLoader loader(e, scenes_dir);
+    Desc d = loader.read_and_check(file);
+    Scene s;
+    loader.build(d, s);
+    loader.discard(s);
 }
 
 void Engine::load_now(const std::string& target) {
@@ -737,196 +493,5 @@ void Engine::load_now(const std::string& target) {
     for (GameObject* go : roots)
         if (Object::find(go->id())) activate_tree(*go, true);
 }
-
-// Instantiate ------------------------------------------------------------------------------------
-
-namespace {
-void remap(Value& v, const std::unordered_map<ObjectId, ObjectId>& map) {
-    if (v.is<ObjRef>()) {
-        auto it = map.find(v.as<ObjRef>().id);
-        if (it != map.end()) v = Value(ObjRef{it->second});
-    } else if (v.is<ValueList>()) {
-        for (auto& e : std::get<ValueList>(v.v)) remap(e, map);
-    }
-}
-}  // namespace
-
-GameObject& Engine::instantiate(GameObject& original, Transform* parent, const Vec3* position,
-                                const Quat* rotation) {
-    std::unordered_map<ObjectId, ObjectId> map;
-    std::vector<std::pair<GameObject*, GameObject*>> pairs;
-    ObjectId origin = original.template_origin_ ? original.template_origin_
-                      : original.is_template_   ? original.transform().root().game_object().id()
-                                                : 0;
-    std::function<GameObject*(GameObject&, GameObject*)> copy = [&](GameObject& src, GameObject* dst_parent) {
-        auto* go = new GameObject();
-        go->name = src.name;
-        go->tag = src.tag;
-        go->layer = src.layer;
-        go->active_self_ = src.active_self_;
-        go->template_origin_ = origin;
-        auto t = std::make_unique<Transform>();
-        t->go_ = go;
-        t->class_ = src.transform_->class_;
-        t->awoken_ = true;
-        t->local_position_ = src.transform_->local_position_;
-        t->local_rotation_ = src.transform_->local_rotation_;
-        t->local_scale_ = src.transform_->local_scale_;
-        go->transform_ = t.get();
-        go->components_.push_back(std::move(t));
-        map[src.id()] = go->id();
-        map[src.transform_->id()] = go->transform_->id();
-        if (dst_parent) {
-            go->transform_->parent_ = dst_parent->transform_;
-            dst_parent->transform_->children_.push_back(go->transform_);
-        }
-        for (size_t i = 1; i < src.components_.size(); ++i) {
-            Component* sc = src.components_[i].get();
-            Component* dc = go->add_component(sc->class_info());
-            dc->enabled_ = sc->enabled_;
-            map[sc->id()] = dc->id();
-        }
-        pairs.emplace_back(&src, go);
-        for (Transform* ch : src.transform_->children_) copy(ch->game_object(), go);
-        return go;
-    };
-    GameObject* root = copy(original, nullptr);
-    for (auto& [src, dst] : pairs) {
-        for (size_t i = 1; i < src->components_.size(); ++i) {
-            Component* sc = src->components_[i].get();
-            Component* dc = dst->components_[i].get();
-            for (auto& f : sc->class_info().fields) {
-                if (f.read_only) continue;
-                guarded(dc, f.name, [&] {
-                    Value v = f.get(*sc);
-                    remap(v, map);
-                    f.set(*dc, v);
-                });
-            }
-            apply_presets(*dc);
-        }
-    }
-    Scene* scene = parent ? parent->game_object().scene_ : scene_.get();
-    if (!scene) {
-        scene_ = std::make_unique<Scene>();
-        scene = scene_.get();
-    }
-    std::function<void(GameObject&)> attach = [&](GameObject& g) {
-        g.scene_ = scene;
-        for (Transform* t : g.transform_->children_) attach(t->game_object());
-    };
-    attach(*root);
-    if (parent) {
-        root->transform_->parent_ = parent;
-        parent->children_.push_back(root->transform_);
-    } else {
-        scene->roots.push_back(root);
-    }
-    if (position) root->transform_->set_position(*position);
-    if (rotation) root->transform_->set_rotation(*rotation);
-    if (origin) journal().add(JournalKind::Spawn, original.transform().root().game_object().name, origin);
-    refresh_activation(*root);
-    return *root;
-}
-
-// Free functions -----------------------------------------------------------------------------------
-
-namespace {
-GameObject* find_first(const std::function<bool(GameObject&)>& pred) {
-    GameObject* found = nullptr;
-    std::function<bool(GameObject&)> walk = [&](GameObject& go) {
-        if (!go.active_in_hierarchy()) return false;
-        if (pred(go)) {
-            found = &go;
-            return true;
-        }
-        for (Transform* t : go.transform().children())
-            if (walk(t->game_object())) return true;
-        return false;
-    };
-    for (GameObject* r : engine().roots())
-        if (walk(*r)) break;
-    return found;
-}
-}  // namespace
-
-GameObject* find(std::string_view name) {
-    if (name.find('/') != std::string_view::npos) {
-        size_t slash = name.find('/');
-        GameObject* root = find_first([&](GameObject& g) { return !g.transform().parent() && g.name == name.substr(0, slash); });
-        if (!root) return nullptr;
-        Transform* t = root->transform().find(name.substr(slash + 1));
-        return t && t->game_object().active_in_hierarchy() ? &t->game_object() : nullptr;
-    }
-    return find_first([&](GameObject& g) { return g.name == name; });
-}
-
-GameObject* find_with_tag(std::string_view tag) {
-    return find_first([&](GameObject& g) { return g.tag == tag; });
-}
-
-std::vector<GameObject*> find_objects_with_tag(std::string_view tag) {
-    std::vector<GameObject*> out;
-    find_first([&](GameObject& g) {
-        if (g.tag == tag) out.push_back(&g);
-        return false;
-    });
-    return out;
-}
-
-Component* find_object_of_type(const ClassInfo& cls) {
-    Component* found = nullptr;
-    find_first([&](GameObject& g) {
-        for (auto& c : g.components())
-            if (c->enabled() && c->class_info().is_a(cls.name)) {
-                found = c.get();
-                return true;
-            }
-        return false;
-    });
-    return found;
-}
-
-GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-    return engine().instantiate(original, parent, &position, &rotation);
-}
-
-GameObject& instantiate(GameObject& original) { return engine().instantiate(original, nullptr); }
-void destroy(GameObject* go, float delay) {
-    if (go) engine().destroy(*go, delay);
-}
-void destroy(Component* c) {
-    if (c) engine().destroy(*c);
-}
-
-namespace time {
-float now() { return static_cast<float>(engine().time().time); }
-float delta() { return engine().time().delta; }
-float real_time() { return static_cast<float>(engine().time().real_time); }
-float time_scale() { return engine().time().time_scale; }
-void set_time_scale(float s) {
-    if (std::isnan(s) || s > Time::kMaxTimeScale) {
-        const float used = std::isnan(s) ? 0.f : Time::kMaxTimeScale;
-        log::errorf("time scale {} is out of range 0..100; {} is used", s, used);
-        s = used;
-    }
-    engine().time().time_scale = std::max(0.f, s);
-}
-uint64_t frame_count() { return engine().time().frame; }
-}  // namespace time
-
-namespace scene {
-void load(std::string_view name) { engine().request_load(std::string(name)); }
-void load(int build_index) { engine().request_load(build_index); }
-int active_build_index() {
-    Scene* s = engine().active_scene();
-    return s ? s->build_index : -1;
-}
-std::string active_name() {
-    Scene* s = engine().active_scene();
-    return s ? s->name : "";
-}
-int build_count() { return static_cast<int>(engine().build_order().size()); }
-}  // namespace scene
 
 }  // namespace engine

@@ -27,6 +27,11 @@ Value json_to_value(const nlohmann::json& j, const TypeDesc& type, const PathRes
 // what is kept, so that the next load parses again (a first load in a benchmark, say).
 void clear_scene_file_cache();
 
+class Engine;
+// Reads, checks and builds `file` of `scenes_dir` into a scene of `e` that is never made active,
+// then deletes it; throws SceneLoadError with every problem found.
+void check_scene_file(Engine& e, const std::string& scenes_dir, const std::string& file);
+
 // Checks every scene of the build order; one line per problem.
 std::vector<std::string> check_scenes(const std::string& scenes_dir);
 

@@ -33,6 +33,9 @@ public:
         return *this;
     }
     Watched& operator=(const Watched& o) { return *this = o.v_; }
+    // The first value of a field of an object still being built, which nothing can have mirrored
+    // yet: not a write.
+    void init(const T& v) { v_ = v; }
 
     operator const T&() const { return v_; }  // NOLINT: reads as a T
     const T& get() const { return v_; }

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "engine/core/component.h"
-#include "engine/media/texture.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 

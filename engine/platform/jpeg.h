@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/texture.h"
+#include "engine/core/asset.h"
 
 namespace engine::platform {
 

@@ -1,14 +1,9 @@
 // Acting: input for the next frame (click, press, release, key, joystick) and changes made at
 // once between frames (calls, fields, poses, activation, objects, contacts).
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/scenario/commands.h"
 #include "engine/ui/ui.h"
-
-#if __has_include("engine/physics/physics.h")
-#define RS_SCENARIO_PHYSICS 1
-#include "engine/physics/physics.h"
-#endif
-
 
 namespace scenario {
 
@@ -201,7 +196,6 @@ void exec_add(Runner& r, const Command& c) {
 void exec_destroy(Runner& r, const Command& c) { r.eng().destroy(r.object(r.word(c, 0))); }
 void exec_tag(Runner& r, const Command& c) { r.object(r.word(c, 0)).tag = r.word(c, 1); }
 
-#ifdef RS_SCENARIO_PHYSICS
 // Through the physics' own dispatch, so bodies' objects hear of the contact as they would.
 void exec_contact(Runner& r, const Command& c, const char* kind) {
     engine::GameObject& a = r.object(r.word(c, 0));
@@ -212,9 +206,6 @@ void exec_contact(Runner& r, const Command& c, const char* kind) {
     else if (k == "particle") engine::physics::inject_particle(a, b);
     else engine::physics::inject_collision_2d(a, b);
 }
-#else
-void exec_contact(Runner&, const Command&, const char* kind) { not_available(kind); }
-#endif
 
 }  // namespace
 

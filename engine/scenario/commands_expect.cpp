@@ -152,7 +152,6 @@ void exec_coord(Runner& r, const Command& c) {
 }
 
 void exec_velocity(Runner& r, const Command& c) {
-    if (!engine::Registry::get().find("Rigidbody")) not_available("expect velocity");
     engine::Component& body = component_on(r.object(r.word(c, 0)), "Rigidbody");
     Value v = read_field(body, field_of(body.class_info(), "velocity"), -1, nullptr);
     compare_floats(c.args[0] + " velocity", floats_of(v), three(r, c, 1), tolerance(r, c, 4), false);

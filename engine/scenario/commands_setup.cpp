@@ -43,7 +43,7 @@ void exec_static_set(Runner& r, const Command& c) {
     if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"");
     engine::Value v = convert(r.word(c, 1), s->type, r.context());
     try {
-        s->set(v);
+        r.set_class_value(*s, v);
     } catch (const std::exception& e) {
         throw Failure("cannot set " + c.args[0] + ": " + e.what());
     }

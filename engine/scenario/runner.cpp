@@ -19,8 +19,6 @@ namespace scenario {
 
 namespace fs = std::filesystem;
 
-void not_available(const std::string& command) { throw Failure(command + " is not available yet"); }
-
 Runner::Runner(const Options& options, std::string base_dir, Narrator* narrator)
     : options_(options), base_dir_(std::move(base_dir)), narrator_(narrator), fps_(options.fps) {
     config_.scenes_dir = options.scenes_dir;
@@ -54,8 +52,15 @@ engine::Engine& Runner::eng() {
         config_.fps = fps_;
         engine_ = std::make_unique<engine::Engine>(config_);
         errors_seen_ = engine_->escaped_errors();
+        for (auto& [s, v] : early_class_values_) s->set(v);
+        early_class_values_.clear();
     }
     return *engine_;
+}
+
+void Runner::set_class_value(const engine::StaticFieldInfo& s, const engine::Value& v) {
+    s.set(v);
+    if (!engine_) early_class_values_.emplace_back(&s, v);
 }
 
 std::string Runner::assets_path() const {

@@ -36,6 +36,9 @@ public:
 
     // Configuration that takes effect when the engine is made (or at once where it can).
     engine::EngineConfig& config() { return config_; }
+    // Sets a class-level value; before the engine starts, it is set again once the engine has
+    // started them at their initial values.
+    void set_class_value(const engine::StaticFieldInfo& s, const engine::Value& v);
     void set_fps(int fps) { fps_ = fps; }
     int fps() const { return fps_; }
     const std::string& base_dir() const { return base_dir_; }
@@ -83,6 +86,7 @@ private:
     int fps_;
     std::string owned_data_dir_;
     std::unique_ptr<engine::Engine> engine_;
+    std::vector<std::pair<const engine::StaticFieldInfo*, engine::Value>> early_class_values_;
     int line_ = 0;
 
     size_t mark_ = 0;
@@ -107,9 +111,5 @@ private:
     std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
     std::vector<engine::GameObject*> watched_;
 };
-
-// Runs `fn` when platform services are part of the build; otherwise fails with
-// "<command> is not available yet".
-[[noreturn]] void not_available(const std::string& command);
 
 }  // namespace scenario

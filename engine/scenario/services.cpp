@@ -2,13 +2,9 @@
 // packaged assets and the SDK stand-ins.
 #include "engine/scenario/services.h"
 
-#include "engine/scenario/commands.h"
-
-#if __has_include("engine/platform/platform.h") && __has_include("engine/sdk/sdk.h")
-#define RS_SCENARIO_SERVICES 1
 #include "engine/platform/platform.h"
+#include "engine/scenario/commands.h"
 #include "engine/sdk/sdk.h"
-#endif
 
 namespace scenario {
 namespace {
@@ -29,7 +25,6 @@ void check_expect_prefs(const std::vector<std::string>& a) {
 
 }  // namespace
 
-#ifdef RS_SCENARIO_SERVICES
 
 namespace {
 
@@ -169,43 +164,6 @@ std::optional<engine::Value> pref_value(Runner& r, const std::string& key) {
     return std::visit([](const auto& x) { return engine::Value(x); }, *v);
 }
 
-#else
-
-namespace {
-// Without the platform services only the engine's own configuration can be set, before it starts.
-void exec_platform(Runner& r, const Command& c) {
-    if (r.started()) not_available("platform");
-    r.config().platform = c.args[0];
-}
-void exec_package(Runner& r, const Command& c) {
-    if (r.started()) not_available("package");
-    r.config().package_id = r.word(c, 0);
-}
-#define RS_UNAVAILABLE(fn, name) \
-    void fn(Runner&, const Command&) { not_available(name); }
-RS_UNAVAILABLE(exec_prefs_set, "prefs set")
-RS_UNAVAILABLE(exec_prefs_delete, "prefs delete")
-RS_UNAVAILABLE(exec_prefs_clear, "prefs clear")
-RS_UNAVAILABLE(exec_asset_remove, "asset remove")
-RS_UNAVAILABLE(exec_asset_write, "asset write")
-RS_UNAVAILABLE(exec_ad_ready, "ad ready")
-RS_UNAVAILABLE(exec_ad_event, "ad event")
-RS_UNAVAILABLE(exec_ad_fail, "ad fail")
-RS_UNAVAILABLE(exec_push_status, "push status")
-RS_UNAVAILABLE(exec_push_token, "push token")
-RS_UNAVAILABLE(exec_push_message, "push message")
-RS_UNAVAILABLE(exec_analytics_fail, "analytics fail")
-RS_UNAVAILABLE(exec_url_fail, "url fail")
-RS_UNAVAILABLE(exec_expect_prefs, "expect prefs")
-RS_UNAVAILABLE(exec_expect_quit, "expect quit")
-RS_UNAVAILABLE(exec_expect_banner, "expect banner")
-#undef RS_UNAVAILABLE
-}  // namespace
-
-void reset_process_services() {}
-std::optional<engine::Value> pref_value(Runner&, const std::string&) { not_available("prefs"); }
-
-#endif
 
 void add_service_commands(std::vector<CommandForm>& t) {
     t.push_back({"platform", "android|desktop", exec_platform, nullptr});

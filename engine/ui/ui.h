@@ -8,7 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
-#include "engine/media/texture.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 

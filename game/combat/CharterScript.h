@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 
 namespace game {

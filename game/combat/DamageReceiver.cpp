@@ -1,6 +1,6 @@
 #include "game/combat/DamageReceiver.h"
 
-#include "engine/core/random.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "game/combat/RocketColisionChecker.h"
 #include "game/combat/controls.h"

@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/media/texture.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // component (counted as a destroyed car and wrecked) and switches it off.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

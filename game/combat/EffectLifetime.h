@@ -2,7 +2,7 @@
 // templates that no other behaviour removes.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // A steady forward thrust on its own body, every physics step.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 
 namespace game {

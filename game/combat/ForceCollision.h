@@ -1,7 +1,7 @@
 // Jumps up each time another collider enters its trigger, whatever it is.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 
 namespace game {

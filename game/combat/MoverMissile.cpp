@@ -1,6 +1,6 @@
 #include "game/combat/MoverMissile.h"
 
-#include "engine/core/random.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 #include "game/combat/Damage.h"
 #include "game/combat/game_time.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/ui/ui.h"
 
 namespace game {

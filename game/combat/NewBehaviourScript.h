@@ -1,7 +1,7 @@
 // Jumps up on every collision, whatever touched it.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

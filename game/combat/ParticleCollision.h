@@ -2,7 +2,7 @@
 // objects its particles hit; on a hit object, the system.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/combat/RocketColisionChecker.h"
 
-#include "engine/core/random.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 #include "game/player/RoboTransformControler.h"
 

@@ -2,7 +2,7 @@
 // on every object that is to count cars by touching them (the rocket template).
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "engine/physics/physics.h"
 

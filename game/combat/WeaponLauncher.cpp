@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/random.h"
-#include "engine/core/text.h"
+#include "engine/api.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/combat/DamageBase.h"

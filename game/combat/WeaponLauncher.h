@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/media/media.h"
-#include "engine/media/texture.h"
 #include "engine/ui/ui.h"
 #include "game/combat/WeaponBase.h"
 

@@ -1,7 +1,7 @@
 // A figure that throws a striking "Bullet" upward.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

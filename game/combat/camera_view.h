@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-#include "engine/core/gameobject.h"
-#include "engine/core/math.h"
+#include "engine/api.h"
 #include "engine/ui/ui.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "game/combat/controls.h"
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "game/combat/RocketColisionChecker.h"
 #include "game/player/RoboTransformControler.h"
 

@@ -3,13 +3,13 @@
 // frames end on frame N, as the engine's own waits do.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 
 inline constexpr double kTimeTolerance = 1e-4;
 
-inline double game_now() { return engine::engine().time().time; }
+inline double game_now() { return engine::time::game_time(); }
 // The game time has reached `due`.
 inline bool reached(double due) { return game_now() + kTimeTolerance >= due; }
 // The game time is past `limit` by more than rounding.

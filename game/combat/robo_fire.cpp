@@ -1,7 +1,7 @@
 // RoboTransformControler: the rocket fire button, the weapon launchers' reports, and the hit-counter
 // line with the success check. The counter on screen and success are only looked at 6 s of game
 // time after each fire call.
-#include "engine/core/text.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "game/combat/Rocketbombing.h"
 #include "game/missions/GameDialogs_389.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/api.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "game/missions/GlobalScripts.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/component.h"
+#include "engine/api.h"
 
 namespace game {
 
@@ -12,7 +12,7 @@ class GlobalScripts final : public engine::Component {
 public:
     // Index of the current level: countdown length, hit target, level texts, progress stored on
     // success and the value of every in-game analytics event. Not persisted; 0 at launch.
-    static inline int32_t CurrLevelIndex = 0;
+    static inline thread_local int32_t CurrLevelIndex = 0;
 
 private:
     GlobalScripts() = default;

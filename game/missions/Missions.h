@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "engine/ui/ui.h"
 

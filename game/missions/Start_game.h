@@ -3,7 +3,7 @@
 // of the opening is bound to the same operation.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/ui/ui.h"
 
 namespace game {

@@ -61,8 +61,8 @@ RS_REFLECT(TimeController_389) {
     r.field("buttonPaused", &TimeController_389::buttonPaused);
     r.field("GameControls", &TimeController_389::GameControls);
     r.field("zoomSprite", &TimeController_389::zoomSprite);
-    r.static_field("isGamePaused", &TimeController_389::isGamePaused);
-    r.static_field("isTimeOver", &TimeController_389::isTimeOver);
+    r.static_field("isGamePaused", [] { return &TimeController_389::isGamePaused; });
+    r.static_field("isTimeOver", [] { return &TimeController_389::isTimeOver; });
     r.op("Pasue", &TimeController_389::Pasue);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/ui/ui.h"
 
 namespace game {
@@ -22,9 +22,9 @@ public:
     engine::Ref<engine::GameObject> GameControls;
     engine::Ref<engine::GameObject> zoomSprite;  // may be empty
     // Game-wide: while true the countdown does not run. Kept across scene loads.
-    static inline bool isGamePaused = false;
+    static inline thread_local bool isGamePaused = false;
     // Time's up has been raised for the running countdown.
-    static inline bool isTimeOver = false;
+    static inline thread_local bool isTimeOver = false;
 
     void on_enable() override;
     void update() override;

@@ -25,7 +25,7 @@ RS_REFLECT(startmission_389) {
     r.field("maincam", &startmission_389::maincam);
     r.field("missionDialoge", &startmission_389::missionDialoge);
     r.field("btnsound", &startmission_389::btnsound);
-    r.static_field("again", &startmission_389::again);
+    r.static_field("again", [] { return &startmission_389::again; });
     r.op("StartMission", &startmission_389::StartMission);
 }
 

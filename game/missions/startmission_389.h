@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 
 namespace game {
@@ -16,7 +16,7 @@ public:
     std::shared_ptr<engine::AudioClip> btnsound;
     // Game-wide: while true the back key does not pause. Only the in-game dialogs change it; true at
     // launch, so the back key does nothing until a pause has been resumed once.
-    static inline bool again = true;
+    static inline thread_local bool again = true;
 
     void StartMission();
 };

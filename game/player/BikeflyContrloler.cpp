@@ -61,8 +61,8 @@ void BikeflyContrloler::playClip() {
 
 RS_REFLECT(BikeflyContrloler) {
     using B = BikeflyContrloler;
-    r.static_field("bike_trans_check", &B::bike_trans_check);
-    r.static_field("bike_trans_up_check", &B::bike_trans_up_check);
+    r.static_field("bike_trans_check", [] { return &B::bike_trans_check; });
+    r.static_field("bike_trans_up_check", [] { return &B::bike_trans_up_check; });
     r.field("Anim", &B::Anim);
     r.field("node1", &B::node1);
     r.field("node2", &B::node2);

@@ -12,8 +12,8 @@ namespace game {
 
 class BikeflyContrloler : public FlightController {
 public:
-    static inline bool bike_trans_check = false;     // forward flag
-    static inline bool bike_trans_up_check = false;  // climb flag
+    static inline thread_local bool bike_trans_check = false;     // forward flag
+    static inline thread_local bool bike_trans_up_check = false;  // climb flag
 
     engine::Ref<engine::Animator> Anim;  // its own object's, taken at start
     engine::Ref<engine::BoxCollider> node1;  // hit volumes

@@ -3,8 +3,8 @@
 namespace game {
 
 RS_REFLECT(Carflycontroler) {
-    r.static_field("car_trans_check", &Carflycontroler::car_trans_check);
-    r.static_field("car_trans_up_check", &Carflycontroler::car_trans_up_check);
+    r.static_field("car_trans_check", [] { return &Carflycontroler::car_trans_check; });
+    r.static_field("car_trans_up_check", [] { return &Carflycontroler::car_trans_up_check; });
 }
 
 }  // namespace game

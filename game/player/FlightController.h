@@ -3,7 +3,7 @@
 // object while they are set.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 namespace game {
 
 RS_REFLECT(Helicoptercontroler) {
-    r.static_field("heli_trans_check", &Helicoptercontroler::heli_trans_check);
-    r.static_field("heli_trans_up_check", &Helicoptercontroler::heli_trans_up_check);
+    r.static_field("heli_trans_check", [] { return &Helicoptercontroler::heli_trans_check; });
+    r.static_field("heli_trans_up_check", [] { return &Helicoptercontroler::heli_trans_up_check; });
 }
 
 }  // namespace game

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/input/input.h"
 #include "engine/media/media.h"
 

@@ -1,7 +1,7 @@
 // Keeps its own scene object turned towards `player`.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@ namespace game {
 
 class PlaneControler : public FlightController {
 public:
-    static inline bool plane_trans_check = false;  // forward flag
-    static inline bool plane_trans_up_check = false;  // climb flag
+    static inline thread_local bool plane_trans_check = false;  // forward flag
+    static inline thread_local bool plane_trans_up_check = false;  // climb flag
 
     PlaneControler() : FlightController(plane_trans_check, plane_trans_up_check, 1.0f, 0.2f) {}
 };

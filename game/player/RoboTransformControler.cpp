@@ -167,8 +167,8 @@ RS_REFLECT(RoboTransformControler) {
     r.field("flyuibtns", &R::flyuibtns);
     r.field("p_joystick", &R::p_joystick);
     r.field("current_obj", &R::current_obj);
-    r.static_field("flymode", &R::flymode);
-    r.static_field("carshitcount", &R::carshitcount);
+    r.static_field("flymode", [] { return &R::flymode; });
+    r.static_field("carshitcount", [] { return &R::carshitcount; });
     r.field("resetpositon", &R::resetpositon);
     r.field("resetrotation", &R::resetrotation);
     r.field("TotalCarstext", &R::TotalCarstext);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 #include "engine/ui/ui.h"
 
@@ -37,8 +37,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> flyuibtns;
     engine::Ref<engine::GameObject> p_joystick;  // the object of the joystick "playerjoystick"
     engine::Ref<engine::GameObject> current_obj;  // players[2] from start on
-    static inline bool flymode = false;
-    static inline int32_t carshitcount = 0;
+    static inline thread_local bool flymode = false;
+    static inline thread_local int32_t carshitcount = 0;
     // World pose of the form that was current when the last transformation began.
     engine::Vec3 resetpositon;
     engine::Vec3 resetrotation;  // Euler degrees

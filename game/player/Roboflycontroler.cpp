@@ -3,8 +3,8 @@
 namespace game {
 
 RS_REFLECT(Roboflycontroler) {
-    r.static_field("car_trans_check", &Roboflycontroler::car_trans_check);
-    r.static_field("car_trans_up_check", &Roboflycontroler::car_trans_up_check);
+    r.static_field("car_trans_check", [] { return &Roboflycontroler::car_trans_check; });
+    r.static_field("car_trans_up_check", [] { return &Roboflycontroler::car_trans_up_check; });
 }
 
 }  // namespace game

@@ -8,8 +8,8 @@ namespace game {
 
 class Roboflycontroler : public FlightController {
 public:
-    static inline bool car_trans_check = false;  // forward flag
-    static inline bool car_trans_up_check = false;  // climb flag
+    static inline thread_local bool car_trans_check = false;  // forward flag
+    static inline thread_local bool car_trans_up_check = false;  // climb flag
 
     Roboflycontroler() : FlightController(car_trans_check, car_trans_up_check, 0.001f, 0.2f) {}
 };

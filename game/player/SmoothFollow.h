@@ -3,7 +3,7 @@
 // looks at the target.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

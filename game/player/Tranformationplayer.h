@@ -1,7 +1,7 @@
 // On the transformation model: switches its transformation animation (animator bool "start").
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 
 namespace game {

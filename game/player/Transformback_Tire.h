@@ -1,7 +1,7 @@
 // Spins a wheel model about its local x axis in step with a motorbike controller's speed.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "game/player/standins/MotorbikePhysicsController.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 // Drives the animator float "runspeed" from a three-valued setting.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 #include "engine/media/media.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 // (only where the form has a body) and the character controller's move.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game::form_physics {
 

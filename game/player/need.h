@@ -6,7 +6,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

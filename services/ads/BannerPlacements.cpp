@@ -75,7 +75,7 @@ void PrivacyPolicyAd::on_disable() {
 
 RS_REFLECT(ShowSmartBanner) {}
 RS_REFLECT(SelectionSceneAds) {}
-RS_REFLECT(BackToMainMenuAd) { r.static_field("isBack", &BackToMainMenuAd::isBack); }
+RS_REFLECT(BackToMainMenuAd) { r.static_field("isBack", [] { return &BackToMainMenuAd::isBack; }); }
 RS_REFLECT(LoadingAd) { r.field("BigBannerPostion", &LoadingAd::BigBannerPostion); }
 RS_REFLECT(PanelAds) { r.field("BigBannerPostion", &PanelAds::BigBannerPostion); }
 RS_REFLECT(PrivacyPolicyAd) {}

@@ -24,7 +24,7 @@ class SelectionSceneAds : public engine::Behaviour {
 // The first time in a run only the smart banner; every later time an interstitial first.
 class BackToMainMenuAd : public engine::Behaviour {
   public:
-    static inline bool isBack = false;  // never reset during a run
+    static inline thread_local bool isBack = false;  // never reset during a run
 
     void on_enable() override;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "engine/core/log.h"
+#include "engine/api.h"
 #include "engine/sdk/sdk.h"
 
 namespace game {

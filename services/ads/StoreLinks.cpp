@@ -53,12 +53,12 @@ RS_REFLECT(MiniGameIndex) { r.op("LoadScene", &MiniGameIndex::LoadScene); }
 
 RS_REFLECT(AGameUtils) {
     r.abstract();
-    r.static_field("PRODUCT_NAME", &AGameUtils::PRODUCT_NAME);
-    r.static_field("PACKAGE_NAME", &AGameUtils::PACKAGE_NAME);
-    r.static_field("EMAIL_VERSION", &AGameUtils::EMAIL_VERSION);
-    r.static_field("EMAIL_ID", &AGameUtils::EMAIL_ID);
-    r.static_field("MORE_APPS_DN", &AGameUtils::MORE_APPS_DN);
-    r.static_field("settled", &AGameUtils::settled);
+    r.static_field("PRODUCT_NAME", [] { return &AGameUtils::PRODUCT_NAME; });
+    r.static_field("PACKAGE_NAME", [] { return &AGameUtils::PACKAGE_NAME; });
+    r.static_field("EMAIL_VERSION", [] { return &AGameUtils::EMAIL_VERSION; });
+    r.static_field("EMAIL_ID", [] { return &AGameUtils::EMAIL_ID; });
+    r.static_field("MORE_APPS_DN", [] { return &AGameUtils::MORE_APPS_DN; });
+    r.static_field("settled", [] { return &AGameUtils::settled; });
     r.static_op("rateUsLink", &AGameUtils::rateUsLink);
     r.static_op("moreAppsLink", &AGameUtils::moreAppsLink);
     r.static_op("SendFeedbackMail", &AGameUtils::SendFeedbackMail);

@@ -34,13 +34,13 @@ class MiniGameIndex : public engine::Behaviour {
 // when one of its operations first needs them (the package name comes from the platform).
 class AGameUtils final : public engine::Component {
   public:
-    static inline std::string PRODUCT_NAME;
-    static inline std::string PACKAGE_NAME;
-    static inline std::string EMAIL_VERSION = "1.0";
-    static inline std::string EMAIL_ID;
-    static inline std::string MORE_APPS_DN;  // publisher name of the more-apps link
+    static inline thread_local std::string PRODUCT_NAME;
+    static inline thread_local std::string PACKAGE_NAME;
+    static inline thread_local std::string EMAIL_VERSION = "1.0";
+    static inline thread_local std::string EMAIL_ID;
+    static inline thread_local std::string MORE_APPS_DN;  // publisher name of the more-apps link
     // Whether PACKAGE_NAME has been taken from the platform yet.
-    static inline bool settled = false;
+    static inline thread_local bool settled = false;
 
     // The privacy-text cipher's pass phrase: the build's one setting, never a copy of it.
     static const std::string& Cipher_Passwords();

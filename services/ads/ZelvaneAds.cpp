@@ -270,7 +270,7 @@ void ZelvaneAds::onNativeAdFailedToLoad() { engine::log::debug("Native Callabcks
 RS_REFLECT(ZelvaneAds) {
     r.field("userConsent", &ZelvaneAds::userConsent);
     r.field("SceneIndex", &ZelvaneAds::SceneIndex);
-    r.static_field("_instance", &ZelvaneAds::_instance);
+    r.static_field("_instance", [] { return &ZelvaneAds::_instance; });
     r.op("initializeAds", &ZelvaneAds::initializeAds);
     r.op("HideBanner", &ZelvaneAds::HideBanner);
     r.op("ShowSmartBanner", &ZelvaneAds::ShowSmartBanner);

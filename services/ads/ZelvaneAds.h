@@ -22,7 +22,7 @@ class ZelvaneAds : public engine::Behaviour {
     // scenes; null when there is none. A destroyed facade counts as none.
     static ZelvaneAds* Instance();
     // What Instance() keeps; set by creation and by the look-up only (public for the registry).
-    static inline engine::Ref<ZelvaneAds> _instance;
+    static inline thread_local engine::Ref<ZelvaneAds> _instance;
 
     // The reward module's completion step, run by the rewarded-video completion handler after its
     // line. Set once from a static initialiser: `static const bool r =
@@ -78,7 +78,7 @@ class ZelvaneAds : public engine::Behaviour {
     void subscribe();
 
     // The facade handed out when the look-up itself fails; it belongs to no scene object.
-    static inline ZelvaneAds* detached_ = nullptr;
+    static inline thread_local ZelvaneAds* detached_ = nullptr;
 
     bool duplicate_ = false;  // destroyed at creation: it neither starts nor hears SDK events
     std::vector<uint64_t> subscriptions_;

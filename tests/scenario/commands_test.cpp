@@ -235,13 +235,9 @@ TEST(ScenarioCommands, JournalChecksSinceTheMark) {
 }
 
 TEST(ScenarioCommands, ContactsGoThroughThePhysicsDispatch) {
-#if __has_include("engine/physics/physics.h")
     scenario_test::check({"each kind", "load Runner\ncollide Probe Hero\ntrigger Hero Probe\nparticle Probe Hero\n"
                                        "collide-2d Hero Probe\nexpect field Probe Probe.contacts == 1111\n"
                                        "deactivate Hero\ncollide Probe Hero\nexpect field Probe Probe.contacts == 1111"});
-#else
-    scenario_test::check({"not yet", "load Runner\ncollide Probe Hero", 2, "collide is not available yet"});
-#endif
 }
 
 TEST(ScenarioCommands, SettingsThroughTheLanguage) {

@@ -114,8 +114,8 @@ RS_REFLECT(Probe) {
     r.field("joy_h", &Probe::joy_h);
     r.field("contacts", &Probe::contacts);
     r.field("on_report", &Probe::on_report);
-    r.static_field("total", &Probe::total);
-    r.static_field("greeting", &Probe::greeting);
+    r.static_field("total", [] { return &Probe::total; });
+    r.static_field("greeting", [] { return &Probe::greeting; });
     r.op("Add", &Probe::Add);
     r.op("Sum", &Probe::Sum);
     r.op("Greet", &Probe::Greet);

@@ -3,7 +3,7 @@
 // buttons write `throttleInput` and `steerInput` through the operations below.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

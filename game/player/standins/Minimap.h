@@ -2,7 +2,7 @@
 // stores the object whose position the map camera follows.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // `setmapplayer_obj` only stores the transform whose heading the compass shows.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // it (when a transformation starts), so it holds no behaviour of its own.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // Transformback_Tire, to turn a wheel model). The scene or a test sets it.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/api.h"
 
 namespace game {
 

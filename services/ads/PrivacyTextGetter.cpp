@@ -46,7 +46,7 @@ RS_REFLECT(PrivacyTextGetter) {
     r.field("imagePath", &PrivacyTextGetter::imagePath);
     r.field("G_loadingsplash", &PrivacyTextGetter::G_loadingsplash);
     r.field("tempaddsprite", &PrivacyTextGetter::tempaddsprite);
-    r.static_field("privacy_Content", &PrivacyTextGetter::privacy_Content);
+    r.static_field("privacy_Content", [] { return &PrivacyTextGetter::privacy_Content; });
     r.op("onloadprivacycontent", &PrivacyTextGetter::onloadprivacycontent);
 }
 

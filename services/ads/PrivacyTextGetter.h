@@ -18,7 +18,7 @@ public:
     std::shared_ptr<engine::Sprite> tempaddsprite;    // the last sprite made from the splash
 
     // The decrypted privacy text, overwritten by every load.
-    static inline std::string privacy_Content;
+    static inline thread_local std::string privacy_Content;
 
     void onloadprivacycontent();
 

@@ -60,8 +60,8 @@ void Privacy_PolicyUIText::fill() {
 RS_REFLECT(Privacy_PolicyUIText) {
     r.field("privacyUI", &Privacy_PolicyUIText::privacyUI);
     r.field("filePath", &Privacy_PolicyUIText::filePath);
-    r.static_field("result", &Privacy_PolicyUIText::result);
-    r.static_field("check", &Privacy_PolicyUIText::check);
+    r.static_field("result", [] { return &Privacy_PolicyUIText::result; });
+    r.static_field("check", [] { return &Privacy_PolicyUIText::check; });
     r.op("PrivacyEnd", &Privacy_PolicyUIText::PrivacyEnd);
 }
 

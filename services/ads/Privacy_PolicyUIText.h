@@ -17,9 +17,9 @@ public:
     std::string filePath;                             // the encrypted file's address
 
     // The privacy text of this run; for a moment during a load, the file's raw text.
-    static inline std::string result;
+    static inline thread_local std::string result;
     // A load has been started in this run. Never reset.
-    static inline bool check = false;
+    static inline thread_local bool check = false;
 
     void start() override;
 

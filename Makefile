@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test asan bench fuzz privacy-text clean
+.PHONY: setup build demo test asan bench fuzz install privacy-text clean
 
 setup:
 	@bash scripts/setup.sh
@@ -12,8 +12,16 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the program: the demo needs no test or benchmark.
+demo: setup
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target roboshift
 	@$(BUILD)/roboshift demo
+
+# PREFIX/bin/roboshift with its scenes and assets in PREFIX/share/roboshift.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,4 +1,9 @@
 // `roboshift cipher encrypt|decrypt`: writes and reads privacy-text files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,6 +16,7 @@
 #include "services/ads/cipher/string_cipher_detail.h"
 
 namespace {
+namespace fs = std::filesystem;
 
 struct CipherOptions {
     std::string passphrase;  // empty: the build's pass phrase
@@ -19,50 +25,94 @@ struct CipherOptions {
     std::string in, out;  // empty: standard input, standard output
 };
 
-bool read_all(const std::string& path, std::string& text) {
-    if (path.empty()) {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+// The whole of a file, or of standard input for an empty path. A folder is refused here, because
+// a stream opened on one fails on its first read by throwing from inside the library.
+bool read_all(const std::string& path, std::string& text, std::string& why) {
+    try {
+        if (path.empty()) {
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            return !std::cin.bad();
+        }
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            why = ": it is a folder";
+            return false;
+        }
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return false;
+        text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return !f.bad();
+    } catch (const std::exception&) {
+        return false;
     }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
 }
 
+// Standard output for an empty path. A file is written beside its final name and renamed over it
+// once complete, so a full disk or a failed write leaves the old content in place.
 bool write_all(const std::string& path, const std::string& text) {
     if (path.empty()) {
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
         return static_cast<bool>(std::cout);
     }
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    return static_cast<bool>(f);
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (fs::is_directory(status)) return false;
+    if (fs::exists(status) && !fs::is_regular_file(status)) {  // a device or a pipe: no rename
+        std::ofstream f(path, std::ios::binary);
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+        f.close();
+        return static_cast<bool>(f);
+    }
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private; an output file gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
 }
 
-// The pass phrase to use. A file keeps it out of the process list; its first line is taken.
+// The pass phrase to use. A file keeps it out of the process list; its first line is taken. An
+// empty one is refused: it would encrypt with a key anyone can derive.
 bool pass_phrase(const CipherOptions& o, std::string& pass) {
     if (!o.passphrase_file.empty()) {
-        std::ifstream f(o.passphrase_file, std::ios::binary);
-        if (!f) {
-            std::cerr << "cipher: cannot read the pass phrase file " << o.passphrase_file << "\n";
+        std::string text, why;
+        if (!read_all(o.passphrase_file, text, why)) {
+            std::cerr << "cipher: cannot read the pass phrase file " << o.passphrase_file << why << "\n";
             return false;
         }
-        std::getline(f, pass);
+        pass = text.substr(0, text.find('\n'));
         if (!pass.empty() && pass.back() == '\r') pass.pop_back();
-        return true;
+    } else {
+        pass = o.passphrase_given ? o.passphrase : EncryptStringSample::cipher_passphrase();
     }
-    pass = o.passphrase_given ? o.passphrase : EncryptStringSample::cipher_passphrase();
+    if (pass.empty()) {
+        std::cerr << "cipher: the pass phrase is empty\n";
+        return false;
+    }
     return true;
 }
 
 void run(bool encrypt, const CipherOptions& o) {
     std::string pass, input;
     if (!pass_phrase(o, pass)) throw app::ExitStatus{1};
-    if (!read_all(o.in, input)) {
-        std::cerr << "cipher: cannot read " << (o.in.empty() ? "standard input" : o.in) << "\n";
+    std::string why;
+    if (!read_all(o.in, input, why)) {
+        std::cerr << "cipher: cannot read " << (o.in.empty() ? "standard input" : o.in) << why << "\n";
         throw app::ExitStatus{1};
     }
     std::string output;

@@ -14,6 +14,7 @@
 #include "game/combat/MoverBullet.h"
 #include "game/combat/RocketColisionChecker.h"
 #include "game/missions/GlobalScripts.h"
+#include "tests/support/private_dir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct BattleScene {
         engine::EngineConfig c;
         c.scenes_dir = std::string(RS_SOURCE_DIR) + "/scenes";
         c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
-        c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-bench-combat").string();
+        c.data_dir = rs_test::process_dir().str("data");
         engine::Registry::get().reset_statics();
         game::GlobalScripts::CurrLevelIndex = 9;
         e = std::make_unique<engine::Engine>(c);

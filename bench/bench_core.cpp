@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/core/engine.h"
+#include "tests/support/private_dir.h"
 
 using namespace engine;
 
@@ -14,8 +15,8 @@ namespace {
 
 EngineConfig bench_config(const std::string& scenes = "") {
     EngineConfig c;
-    c.scenes_dir = scenes.empty() ? (std::filesystem::temp_directory_path() / "roboshift-bench").string() : scenes;
-    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-bench-data").string();
+    c.scenes_dir = scenes.empty() ? rs_test::process_dir().str("no-scenes") : scenes;
+    c.data_dir = rs_test::process_dir().str("data");
     return c;
 }
 
@@ -147,7 +148,7 @@ void BM_RoutinesWaiting(benchmark::State& state) {
 BENCHMARK(BM_RoutinesWaiting)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneLoad1000(benchmark::State& state) {
-    auto dir = std::filesystem::temp_directory_path() / "roboshift-bench-scenes";
+    auto dir = rs_test::process_dir().path() / "scenes";
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "big.json");

@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/world.h"
+#include "tests/support/private_dir.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const float kAngularDamping = 1.f - std::pow(1.f / (1.f + 0.05f * 0.02f), 1.f / 
 
 EngineConfig bench_config() {
     EngineConfig cfg;
-    cfg.data_dir = (std::filesystem::temp_directory_path() / "roboshift-bench-physics").string();
+    cfg.data_dir = rs_test::process_dir().str("data");
     cfg.scenes_dir = cfg.data_dir;
     std::filesystem::create_directories(cfg.data_dir);
     return cfg;

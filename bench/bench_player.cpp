@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "game/player/RoboTransformControler.h"
+#include "tests/support/private_dir.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct FlyingScene {
         engine::EngineConfig c;
         c.scenes_dir = std::string(RS_SOURCE_DIR) + scenes;
         c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
-        c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-bench-player").string();
+        c.data_dir = rs_test::process_dir().str("data");
         e = std::make_unique<engine::Engine>(c);
         e->load_now(scene);
         e->frame(1.0 / 60);

@@ -21,9 +21,11 @@ GameObject& Engine::instantiate(GameObject& original, Transform* parent, const V
                                 const Quat* rotation) {
     std::unordered_map<ObjectId, ObjectId> map;
     std::vector<std::pair<GameObject*, GameObject*>> pairs;
+    // What the copies count as copies of: a copy's own origin, a template's whole tree, or any
+    // other object itself.
     ObjectId origin = original.template_origin_ ? original.template_origin_
                       : original.is_template_   ? original.transform().root().game_object().id()
-                                                : 0;
+                                                : original.id();
     std::vector<ComponentSpec> comps;
     std::function<GameObject*(GameObject&, GameObject*)> copy = [&](GameObject& src, GameObject* dst_parent) {
         ObjectSpec spec;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -141,6 +142,14 @@ inline float move_towards_angle(float current, float target, float max_delta) {
 }
 Vec3 move_towards(Vec3 current, Vec3 target, float max_distance);
 inline float sign(float v) { return v >= 0.f ? 1.f : -1.f; }
+// `v` truncated towards zero like a cast, but saturated at the ends of the int32 range and 0 for
+// NaN: a plain cast of a value out of range is undefined.
+inline int32_t saturate_int(double v) {
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
 inline bool approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f * 8);
 }

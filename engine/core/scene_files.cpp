@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/scene_loader.h"
@@ -110,7 +111,10 @@ BuildOrder read_build_order(const std::string& scenes_dir) {
     b.readable = true;
     try {
         auto j = json::parse(*text);
-        for (auto& s : (j.is_object() ? j.at("scenes") : j)) b.scenes.push_back(s.get<std::string>());
+        const json& list = j.is_object() ? j.at("scenes") : j;
+        // Anything else (null, a number, a string) would iterate as nothing or as itself.
+        if (!list.is_array()) throw std::runtime_error("expected {\"scenes\": [names]} or a list of scene names");
+        for (auto& s : list) b.scenes.push_back(s.get<std::string>());
     } catch (const std::exception& e) {
         b.error = e.what();
     }

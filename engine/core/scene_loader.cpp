@@ -12,13 +12,39 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_files.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
 using nlohmann::json;
 
+namespace {
+std::vector<std::string> summarised(std::vector<std::string> p) {
+    std::vector<std::string> out;
+    std::vector<size_t> counts;
+    std::unordered_map<std::string, size_t> seen;
+    for (auto& line : p) {
+        auto [it, fresh] = seen.try_emplace(line, out.size());
+        if (fresh) {
+            out.push_back(std::move(line));
+            counts.push_back(1);
+        } else {
+            ++counts[it->second];
+        }
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (counts[i] > 1) out[i] += " (" + std::to_string(counts[i]) + " times)";
+    if (out.size() > kMaxSceneProblems) {
+        const size_t more = out.size() - kMaxSceneProblems;
+        out.resize(kMaxSceneProblems);
+        out.push_back("and " + std::to_string(more) + " more problems");
+    }
+    return out;
+}
+}  // namespace
+
 SceneLoadError::SceneLoadError(std::vector<std::string> p)
-    : std::runtime_error(p.empty() ? "scene load failed" : p.front()), problems(std::move(p)) {}
+    : std::runtime_error(p.empty() ? "scene load failed" : p.front()), problems(summarised(std::move(p))) {}
 
 namespace {
 
@@ -57,6 +83,7 @@ struct Node {
     std::vector<Plan> plans;                            // one per component, made by the check
     std::vector<Node> children;
     GameObject* built = nullptr;
+    int level = 1;  // 1 for a top-level object or template
 
     const json* key(PatchKey k) const {
         if (set[k]) return set[k];
@@ -94,10 +121,10 @@ public:
     Desc read(const std::string& file) {
         Desc d;
         d.file = file;
-        read_file(file, d.roots, d.templates, 0);
+        read_file(file, d.roots, d.templates, 0, 1);
         // Patches add components and children to objects that another file made.
         // By index: a file that a patch's children include brings its own patches, applied in turn.
-        for (size_t i = 0; i < patches_.size(); ++i) {
+        for (size_t i = 0; i < patches_.size() && !stopped_; ++i) {
             const std::string pfile = patches_[i].file;
             const json& patch = *patches_[i].spec;
             const int depth = patches_[i].depth;
@@ -116,7 +143,9 @@ public:
             // children are read aside and the target found again.
             const std::string target_path = target->path;
             std::vector<Node> added;
-            for (auto& c : member(patch, "children")) read_node(pfile, c, target_path, added, d.templates, depth);
+            const int level = target->level + 1;
+            for (auto& c : member(patch, "children"))
+                read_node(pfile, c, target_path, added, d.templates, depth, level);
             if (!added.empty()) {
                 target = target_node();
                 for (auto& n : added) target->children.push_back(std::move(n));
@@ -130,18 +159,50 @@ public:
 
 private:
     void problem(const std::string& file, const std::string& where, const std::string& what) {
-        problems_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + what);
+        problems_.push_back(printable(file + ": " + (where.empty() ? "" : where + ": ") + what));
+    }
+    // A limit is reached: one problem, and nothing more is read.
+    void stop(const std::string& file, const std::string& what) {
+        if (!stopped_) problem(file, "", what);
+        stopped_ = true;
     }
 
-    void read_file(const std::string& file, std::vector<Node>& roots, std::vector<Node>& templates, int depth) {
+    // Names are relative to the scenes folder and stay inside it; the text's own names are
+    // checked, so that a NUL cannot cut one short.
+    static const char* bad_file_name(const std::string& file) {
+        if (file.find('\0') != std::string::npos) return "the file name holds a NUL byte";
+        const std::filesystem::path p(file);
+        if (p.empty() || p.is_absolute() || p.has_root_name()) return "names a file outside the scenes folder";
+        int level = 0;
+        for (const auto& part : p) {
+            if (part == "..") --level;
+            else if (part != "." && !part.empty()) ++level;
+            if (level < 0) return "names a file outside the scenes folder";
+        }
+        return nullptr;
+    }
+
+    void read_file(const std::string& file, std::vector<Node>& roots, std::vector<Node>& templates, int depth,
+                   int level) {
+        if (stopped_) return;
         if (depth > 8) {
             problem(file, "", "includes nest too deeply");
+            return;
+        }
+        if (const char* why = bad_file_name(file)) {
+            problem(file, "", why);
             return;
         }
         std::string full = dir_ + "/" + file;
         std::optional<std::string> text = read_text(full);
         if (!text) {
             problem(file, "", "cannot be read");
+            return;
+        }
+        bytes_ += text->size();
+        if (bytes_ > kMaxSceneBytes) {
+            stop(file, "the scene's files, each include counted, come to more than " +
+                           std::to_string(kMaxSceneBytes) + " bytes");
             return;
         }
         Tree tree;
@@ -157,8 +218,8 @@ private:
             problem(file, "", "bad JSON: the top level must be an object");
             return;
         }
-        for (auto& o : member(j, "objects")) read_node(file, o, "", roots, templates, depth);
-        for (auto& o : member(j, "templates")) read_node(file, o, "", templates, templates, depth);
+        for (auto& o : member(j, "objects")) read_node(file, o, "", roots, templates, depth, level);
+        for (auto& o : member(j, "templates")) read_node(file, o, "", templates, templates, depth, 1);
         for (auto& p : member(j, "patches")) {
             if (!p.is_object() || (p.contains("path") && !p["path"].is_string())) {
                 problem(file, "", "patches: wrong type: each entry must be {\"path\": \"a/b\", ...}");
@@ -195,7 +256,12 @@ private:
     }
 
     void read_node(const std::string& file, const json& o, const std::string& parent_path, std::vector<Node>& out,
-                   std::vector<Node>& templates, int depth) {
+                   std::vector<Node>& templates, int depth, int level) {
+        if (stopped_) return;
+        if (level > kMaxSceneDepth) {
+            stop(file, "objects nest deeper than " + std::to_string(kMaxSceneDepth) + " levels");
+            return;
+        }
         if (!o.is_object()) {
             problem(file, parent_path, "bad JSON: an object entry must be a JSON object");
             return;
@@ -206,16 +272,22 @@ private:
                 return;
             }
             std::vector<Node> tmp_roots;
-            read_file(inc->get<std::string>(), tmp_roots, templates, depth + 1);
+            read_file(inc->get<std::string>(), tmp_roots, templates, depth + 1, level);
             for (auto& n : tmp_roots) {
                 rebase(n, parent_path);
                 out.push_back(std::move(n));
             }
             return;
         }
+        if (++objects_ > kMaxSceneObjects) {
+            stop(file, "the scene expands to more than " + std::to_string(kMaxSceneObjects) +
+                           " objects, each include counted");
+            return;
+        }
         Node n;
         n.spec = &o;
         n.file = file;
+        n.level = level;
         // Wrong types are problems like any other, found before anything is built: a type error
         // thrown while building would leave the objects built so far behind.
         const auto name = o.find("name");
@@ -228,7 +300,7 @@ private:
         if (n.name.empty()) problem(file, n.path, "an object needs a name");
         if (!lists_well_typed(file, n.path, o)) return;
         for (auto& c : member(o, "components")) n.classes.push_back(c.value("type", ""));
-        for (auto& c : member(o, "children")) read_node(file, c, n.path, n.children, templates, depth);
+        for (auto& c : member(o, "children")) read_node(file, c, n.path, n.children, templates, depth, level + 1);
         out.push_back(std::move(n));
     }
 
@@ -246,6 +318,9 @@ private:
     };
     std::vector<Patch> patches_;
     std::vector<Tree> trees_;
+    size_t objects_ = 0;
+    size_t bytes_ = 0;
+    bool stopped_ = false;
 };
 
 const Node* walk(const std::vector<Node>& level, std::string_view path) {

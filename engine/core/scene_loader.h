@@ -13,7 +13,16 @@
 
 namespace engine {
 
+// Limits of what one scene may expand to, so that a file cannot exhaust the stack, the memory or
+// the time of a load. Objects and bytes count every include each time it is included.
+inline constexpr int kMaxSceneDepth = 1000;             // levels of objects, the top level being 1
+inline constexpr size_t kMaxSceneObjects = 100'000;     // objects (templates included)
+inline constexpr size_t kMaxSceneBytes = size_t{64} << 20;  // bytes of the files read
+// Problems reported at most; the rest are counted in one last line.
+inline constexpr size_t kMaxSceneProblems = 100;
+
 struct SceneLoadError : std::runtime_error {
+    // A problem found more than once is kept once, with its count: "... (12 times)".
     explicit SceneLoadError(std::vector<std::string> problems);
     std::vector<std::string> problems;  // "file: object path: component: field: what"
 };

@@ -21,4 +21,9 @@ bool parse_int(std::string_view s, int32_t& out);
 bool parse_float(std::string_view s, float& out);
 bool parse_bool(std::string_view s, bool& out);  // true/false, True/False
 
+// `s` with each control byte (0x00 to 0x1F and 0x7F, line ends and tabs included) written as \xNN,
+// for messages that quote outside text: a terminal then shows the bytes instead of obeying them,
+// and a message stays on one line.
+std::string printable(std::string_view s);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/media/media.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -80,7 +81,7 @@ void ParticleSystem::awake() {
 }
 namespace {
 std::vector<Ref<ParticleSystem>>& live_systems() {
-    static std::vector<Ref<ParticleSystem>> v;
+    thread_local std::vector<Ref<ParticleSystem>> v;
     return v;
 }
 }  // namespace
@@ -101,6 +102,7 @@ void ParticleSystem::play() {
 void ParticleSystem::stop() { playing_ = false; }
 
 void ParticleSystem::emit(int count) {
+    count = std::min(count, kMaxParticles - static_cast<int>(particles_.size()));
     Transform& t = transform();
     for (int i = 0; i < count; ++i) {
         Vec3 dir = t.forward();
@@ -123,9 +125,11 @@ void ParticleSystem::update() {
     std::erase_if(particles_, [&](const Particle& p) { return p.age >= start_lifetime; });
     if (!playing_) return;
     elapsed_ += dt;
-    carry_ += rate * dt;
-    int n = static_cast<int>(carry_);
+    const float used_rate = rate > 0 ? std::min(rate, kMaxRate) : 0.f;  // NaN too
+    carry_ += used_rate * dt;
+    int n = saturate_int(carry_);
     carry_ -= static_cast<float>(n);
+    if (!std::isfinite(carry_)) carry_ = 0;
     if (n > 0) emit(n);
     if (!loop && elapsed_ >= duration) playing_ = false;
 }

@@ -67,10 +67,15 @@ public:
     bool loop = true;
     bool collisions = false;
     float duration = 1;         // seconds of one emission cycle
-    float rate = 10;            // particles per second
+    float rate = 10;            // particles per second; used up to kMaxRate, NaN or below 0 as 0
     float start_speed = 10;     // units per second
     float start_lifetime = 1;   // seconds
     float spread_degrees = 0;   // cone half-angle
+
+    // Caps that keep a scene value from exhausting memory: the rate used, and the particles alive
+    // at once in one system (emission stops at it until some expire).
+    static constexpr float kMaxRate = 10000;
+    static constexpr int kMaxParticles = 10000;
 
     void play();
     void stop();

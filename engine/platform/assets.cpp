@@ -99,12 +99,14 @@ std::string AssetFolder::read_text(std::string_view address) const {
 
 void AssetFolder::remove_for_run(std::string_view name) {
     fs::path file = resolve(name);
+    if (file == root_) throw AssetError(fmt::format("not the name of a packaged file: \"{}\"", name));
     std::lock_guard lock(mutex_);
     overrides_[file] = std::nullopt;
 }
 
 void AssetFolder::write_for_run(std::string_view name, std::string content) {
     fs::path file = resolve(name);
+    if (file == root_) throw AssetError(fmt::format("not the name of a packaged file: \"{}\"", name));
     std::lock_guard lock(mutex_);
     overrides_[file] = std::move(content);
 }

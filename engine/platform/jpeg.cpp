@@ -19,6 +19,25 @@ struct Handle {
     tjhandle h;
 };
 
+// The frame marker (0xC0 to 0xCF but for 0xC4, 0xC8 and 0xCC) of the first frame, or 0 when the
+// segments before it cannot be walked; the decoder then reports what is wrong.
+int frame_marker(std::span<const uint8_t> d) {
+    size_t i = 2;  // after the start-of-image marker
+    while (i + 4 <= d.size()) {
+        if (d[i] != 0xFF) return 0;
+        const int marker = d[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        if (marker == 0xD9 || marker == 0xDA) return 0;
+        i += 2 + ((static_cast<size_t>(d[i + 2]) << 8) | d[i + 3]);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void decode_jpeg(std::span<const uint8_t> data, Texture& texture) {
@@ -32,6 +51,15 @@ void decode_jpeg(std::span<const uint8_t> data, Texture& texture) {
         throw std::runtime_error(fmt::format("not a JPEG picture: {}", tjGetErrorStr2(tj.h)));
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
         throw std::runtime_error(fmt::format("JPEG picture of unsupported size {}x{}", width, height));
+    const int marker = frame_marker(data);
+    if (marker >= 0xC9) throw std::runtime_error("arithmetic-coded JPEG pictures are not supported");
+    const int64_t pixels_claimed = int64_t{width} * height;
+    if (pixels_claimed > static_cast<int64_t>(data.size()) * kMaxPixelsPerByte)
+        throw std::runtime_error(fmt::format("damaged JPEG picture: {} bytes cannot hold {}x{} pixels",
+                                             data.size(), width, height));
+    if (pixels_claimed > kMaxPicturePixels)
+        throw std::runtime_error(fmt::format("JPEG picture of {}x{} pixels is over the limit of {} pixels", width,
+                                             height, kMaxPicturePixels));
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     // Stop on warnings too: a truncated or damaged picture is an error, not a half-grey texture.
     if (tjDecompress2(tj.h, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), width, 0,

@@ -2,7 +2,9 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,36 @@ struct DamagedStore : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The store cannot be read or written for a reason outside the file: a full disk, an I/O error.
+struct StoreIoError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool is_io_code(int rc) { return (rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL; }
+
+// Opening, creating, setting aside and the last close of a store happen under an exclusive lock
+// of its folder, one process at a time. SQLite's busy wait does not cover a store that another
+// process is creating (its switch to WAL, its first table), nor one whose last connection is
+// closing: without the lock, processes starting together on a new folder fail with "database is
+// locked" at once.
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // A folder that cannot be opened for the lock (an unusual file system) goes unlocked: the
+        // open below then reports what is wrong, as it would have without the lock.
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 bool is_damage_code(int rc) {
     switch (rc & 0xff) {
         case SQLITE_CORRUPT:
@@ -41,6 +73,7 @@ bool is_damage_code(int rc) {
 [[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
     std::string msg = fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (is_damage_code(rc)) throw DamagedStore(msg);
+    if (is_io_code(rc)) throw StoreIoError(msg);
     throw std::runtime_error(msg);
 }
 
@@ -51,6 +84,7 @@ void exec(sqlite3* db, const char* sql) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
         if (is_damage_code(rc)) throw DamagedStore(msg);
+        if (is_io_code(rc)) throw StoreIoError(fmt::format("settings store: {}", msg));
         throw std::runtime_error(fmt::format("settings store: {}", msg));
     }
 }
@@ -170,14 +204,21 @@ SettingsStore::SettingsStore(fs::path data_dir, Durability durability)
     : dir_(std::move(data_dir)), durability_(durability) {
     ensure_writable_folder(dir_);
     file_ = dir_ / kFileName;
+    FolderLock lock(dir_);
     open_or_set_aside();
 }
 
-SettingsStore::~SettingsStore() { close_database(); }
+SettingsStore::~SettingsStore() {
+    FolderLock lock(dir_);
+    close_database();
+}
 
 void SettingsStore::open_or_set_aside() {
     try {
         open_database();
+        return;
+    } catch (const StoreIoError& e) {
+        open_for_reading(e.what());
         return;
     } catch (const DamagedStore& e) {
         close_database();
@@ -203,10 +244,70 @@ void SettingsStore::open_or_set_aside() {
             "settings store {} is damaged or unreadable ({}); moved it to {} and started with an empty store",
             file_.string(), e.what(), aside_.string());
     }
-    open_database();  // a new, empty file; a failure now is not the old file's fault
+    try {
+        open_database();  // a new, empty file; a failure now is not the old file's fault
+    } catch (const StoreIoError& e) {
+        open_for_reading(e.what());
+    }
+}
+
+// The disk takes no writes. An exclusive lock keeps SQLite's index of the WAL in memory, so the
+// values are read without the shared-memory file that a full disk cannot grow; the connection is
+// closed again at once, so that other processes are not locked out.
+void SettingsStore::open_for_reading(const std::string& why) {
+    close_database();
+    cache_.clear();
+    unwritable_ = why;
+    if (fs::exists(file_)) {
+        try {
+            int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) fail(db_, rc, "cannot open the settings store");
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, 5000);
+            exec(db_, "PRAGMA locking_mode=EXCLUSIVE");
+            if (!pragma_text(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'").empty())
+                load_cache();
+        } catch (const std::exception& e) {
+            cache_.clear();
+            unwritable_ += fmt::format("; its values cannot be read either: {}", e.what());
+        }
+        close_database();
+    }
+    log::errorf("settings store {} cannot be written ({}); started with the values it holds, and sets fail "
+                "until it can be written",
+                file_.string(), unwritable_);
+}
+
+void SettingsStore::reopen_for_writing(std::string_view what) {
+    if (db_) return;
+    try {
+        FolderLock lock(dir_);
+        open_database();
+        unwritable_.clear();
+    } catch (const std::exception& e) {
+        close_database();
+        throw std::runtime_error(fmt::format("cannot {}: the settings store {} cannot be written: {}", what,
+                                             file_.string(), e.what()));
+    }
+}
+
+std::string SettingsStore::unwritable() const {
+    std::lock_guard lock(mutex_);
+    return unwritable_;
 }
 
 void SettingsStore::open_database() {
+    // A file this process may not open is a permission problem to report, not damage to move.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path p = file_;
+        p += suffix;
+        const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno == EACCES || errno == EPERM)
+            throw std::runtime_error(
+                fmt::format("cannot open the settings store {}: {}", p.string(), std::strerror(errno)));
+    }
     int rc = sqlite3_open_v2(file_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(db_, rc, "cannot open the settings store");
@@ -366,6 +467,7 @@ void SettingsStore::set_string(std::string_view key, std::string_view value) { s
 
 void SettingsStore::set(std::string_view key, PrefValue value) {
     std::lock_guard lock(mutex_);
+    reopen_for_writing(fmt::format("store setting \"{}\"", key));
     write(key, value);
     auto it = cache_.find(key);
     if (it != cache_.end())
@@ -377,6 +479,7 @@ void SettingsStore::set(std::string_view key, PrefValue value) {
 bool SettingsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (key.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+    reopen_for_writing(fmt::format("delete setting \"{}\"", key));
     // Deleted on disk even when not cached: a row whose value could not be read is removable too.
     int rc = sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (rc == SQLITE_OK) rc = sqlite3_step(delete_);
@@ -393,6 +496,7 @@ bool SettingsStore::remove(std::string_view key) {
 
 void SettingsStore::clear() {
     std::lock_guard lock(mutex_);
+    reopen_for_writing("clear the settings");
     exec(db_, "DELETE FROM prefs");
     cache_.clear();
 }
@@ -410,8 +514,8 @@ std::vector<PrefEntry> SettingsStore::list() const {
 
 void SettingsStore::set_durability(Durability durability) {
     std::lock_guard lock(mutex_);
-    exec(db_, synchronous_pragma(durability));
-    durability_ = durability;
+    if (db_) exec(db_, synchronous_pragma(durability));
+    durability_ = durability;  // applied by the next open otherwise
 }
 
 }  // namespace engine::platform

@@ -49,9 +49,11 @@ class SettingsStore {
     static constexpr const char* kFileName = "prefs.sqlite";
 
     // Opens or creates <data_dir>/prefs.sqlite, creating the folder if needed. Throws
-    // std::runtime_error when the folder cannot be created or written. A damaged or unreadable
-    // file is renamed aside (see aside_path()), an error-log line says so, and the store starts
-    // empty.
+    // std::runtime_error when the folder cannot be created or written, or the file may not be
+    // opened (permissions). A damaged file is renamed aside (see aside_path()), an error-log line
+    // says so, and the store starts empty. When the disk cannot take a write (full, I/O errors),
+    // the store starts from what the file holds, an error-log line says so, and every set throws
+    // until a write goes through again (see unwritable()).
     explicit SettingsStore(std::filesystem::path data_dir, Durability durability = Durability::Normal);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -82,6 +84,8 @@ class SettingsStore {
     const std::filesystem::path& file() const { return file_; }
     // Where a damaged file was moved at open; empty when none was.
     const std::filesystem::path& aside_path() const { return aside_; }
+    // Why the store could not be opened for writing; empty while it can be written.
+    std::string unwritable() const;
 
   private:
     struct Hash {
@@ -91,6 +95,8 @@ class SettingsStore {
     using Cache = std::unordered_map<std::string, PrefValue, Hash, std::equal_to<>>;
 
     void open_or_set_aside();
+    void open_for_reading(const std::string& why);
+    void reopen_for_writing(std::string_view what);
     void open_database();  // throws DamagedStore or std::runtime_error
     void close_database();
     void load_cache();
@@ -99,6 +105,7 @@ class SettingsStore {
     std::filesystem::path dir_;
     std::filesystem::path file_;
     std::filesystem::path aside_;
+    std::string unwritable_;
     Durability durability_;
     mutable std::mutex mutex_;
     Cache cache_;

@@ -158,10 +158,12 @@ void exec_velocity(Runner& r, const Command& c) {
 }
 
 void exec_spawned(Runner& r, const Command& c) {
-    // The template itself, or any copy of it (copies keep its name, and scene objects come first).
+    // Copies of whatever the path names: a template, a copy (which stands for what it was copied
+    // from; copies keep its name, and scene objects come first), or any other object.
     engine::GameObject& t = r.object(r.word(c, 0));
-    engine::ObjectId origin = t.is_template() ? t.transform().root().game_object().id() : t.template_origin();
-    if (!origin) throw Failure(c.args[0] + " is neither a template of the scene nor a copy of one");
+    engine::ObjectId origin = t.template_origin() ? t.template_origin()
+                              : t.is_template()   ? t.transform().root().game_object().id()
+                                                  : t.id();
     int32_t n = 0;
     r.eng().for_each_object([&](engine::GameObject& g) {
         if (g.template_origin() == origin) ++n;

@@ -75,6 +75,7 @@ void exec_frames(Runner& r, const Command& c) { r.frames(whole(c.args[0])); }
 
 void exec_wait(Runner& r, const Command& c) {
     double frames = std::round(static_cast<double>(num(r.word(c, 0))) * r.fps());
+    if (std::isnan(frames)) throw Failure("wait " + c.args[0] + ": not a number of seconds");
     if (frames > 1e9) throw Failure("wait " + c.args[0] + ": too long to run");
     r.frames(static_cast<int64_t>(frames));
 }

@@ -375,7 +375,7 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
         commands = parse_script(text);
     } catch (const ScriptError& e) {
         o.line = e.line;
-        o.message = e.what();
+        o.message = engine::printable(e.what());
         o.kind = "syntax";
         return o;
     }
@@ -400,16 +400,17 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
             o.kind = "limit";
         } catch (const Failure& f) {
             o.line = r.line();
-            o.message = f.what();
+            o.message = engine::printable(f.what());
             o.kind = std::string_view(f.what()).rfind("an error escaped", 0) == 0 ? "error" : "expectation";
         } catch (const std::exception& e) {
             o.line = r.line();
-            o.message = e.what();
+            o.message = engine::printable(e.what());
             o.kind = "error";
         }
         o.output = r.take_output();
         o.journal = journal_tail(kJournalTail);
         o.played = r.played();
+        if (r.started()) o.world_hash = engine::world_pose_hash(r.eng());
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
             // Each line names its scenario, so traces of a suite can be told apart.
@@ -465,7 +466,7 @@ std::string check_syntax(const std::string& text) {
     try {
         parse_script(text);
     } catch (const ScriptError& e) {
-        return std::to_string(e.line) + ": " + e.what();
+        return std::to_string(e.line) + ": " + engine::printable(e.what());
     }
     return {};
 }

@@ -39,6 +39,9 @@ struct Outcome {
     std::string trace;   // JSON lines, when Options::trace
     double seconds = 0;  // time the run took (report only)
     double played = 0;   // real time the engine counted: how long the run would last live
+    // Every scene object's world pose when the run ended (engine::world_pose_hash); 0 when no
+    // engine was started. Two runs that end alike, to the bit, give the same.
+    uint64_t world_hash = 0;
     // What kind of failure: "syntax", "file", "expectation", "error" (escaped a callback),
     // "limit", "crash" (the worker process died); empty when it passed.
     std::string kind;

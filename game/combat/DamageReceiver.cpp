@@ -1,5 +1,8 @@
 #include "game/combat/DamageReceiver.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/api.h"
 #include "engine/media/media.h"
 #include "game/combat/RocketColisionChecker.h"
@@ -19,7 +22,8 @@ void DamageReceiver::ApplyDamage(int32_t amount) {
         const auto& clip = hitSounds.at(engine::random::range(0, static_cast<int32_t>(hitSounds.size())));
         engine::AudioSource::play_clip_at_point(clip, transform().position());
     }
-    hitPoints -= amount;
+    // Saturated: a negative amount heals, and the extremes must not wrap a car into death.
+    hitPoints = static_cast<int32_t>(std::clamp<int64_t>(int64_t{hitPoints} - amount, INT32_MIN, INT32_MAX));
     if (hitPoints <= 0 && armed) {
         armed = false;
         controls_hit_checker().show_damgaecar(&game_object());

@@ -28,7 +28,7 @@ void RocketColisionChecker::on_collision_enter(const engine::Collision& collisio
 void RocketColisionChecker::show_damgaecar(engine::Ref<engine::GameObject> colinfo) { count_and_wreck(*colinfo); }
 
 void RocketColisionChecker::count_and_wreck(engine::GameObject& car) {
-    RoboTransformControler::carshitcount += 1;
+    if (RoboTransformControler::carshitcount < INT32_MAX) RoboTransformControler::carshitcount += 1;
     car.set_active(false);
 
     const engine::Vec3 at = car.transform().position();

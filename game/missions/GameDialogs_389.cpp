@@ -27,7 +27,7 @@ void GameDialogs_389::start() {
 void GameDialogs_389::update() {
     if (engine::time::time_scale() != 0) {
         mtime += engine::time::delta();
-        timeGame = static_cast<int32_t>(mtime);
+        timeGame = engine::saturate_int(mtime);
         finalTime->text = "Time recorded: " + std::to_string(timeGame) + " Sec";
     }
     if (engine::input::key_down("Escape")) {
@@ -207,8 +207,8 @@ void GameDialogs_389::Btn_Restart() {
 void GameDialogs_389::Btn_Next() {
     send("GamePlay_Next_Level");
     play(buttonSound);
-    GlobalScripts::CurrLevelIndex += 1;
-    if (GlobalScripts::CurrLevelIndex >= 9) GlobalScripts::CurrLevelIndex = 0;
+    // index + 1 >= 9 wraps to the first level; written so the largest index cannot overflow.
+    GlobalScripts::CurrLevelIndex = GlobalScripts::CurrLevelIndex >= 8 ? 0 : GlobalScripts::CurrLevelIndex + 1;
     engine::scene::load(engine::scene::active_build_index());
 }
 

@@ -67,9 +67,10 @@ RS_REFLECT(Missions) {
     r.field("missionTextMesh", &Missions::missionTextMesh);
     r.field("audioSource", &Missions::audioSource);
     r.field("isMissionTyping", &Missions::isMissionTyping);
-    // Operations are found by name alone, so only the form a button or animation event can bind
-    // is reflected; the two-argument form is started by the behaviour itself.
+    // Calls choose between the two by their number of arguments; a binding by name alone (a
+    // button, an animation event) gets the first, the form without arguments.
     r.op("StartMissionMessage", static_cast<void (Missions::*)()>(&Missions::StartMissionMessage));
+    r.op("StartMissionMessage", static_cast<void (Missions::*)(float, std::string)>(&Missions::StartMissionMessage));
 }
 
 }  // namespace game

@@ -27,8 +27,8 @@ void TimeController_389::on_enable() {
 
 void TimeController_389::update() {
     const float t = timeToCompleteLevel;
-    const int32_t seconds = static_cast<int32_t>(t) % 60;
-    const int32_t minutes = static_cast<int32_t>(std::fabs(t) / 60);
+    const int32_t seconds = engine::saturate_int(t) % 60;
+    const int32_t minutes = engine::saturate_int(std::fabs(t) / 60);
     if (t >= 0 && !isGamePaused) timeToCompleteLevel -= engine::time::delta();
     if (timeToCompleteLevel < 0 && !isTimeOver) {
         component_on<GameDialogs_389>(missions::main_camera()).Dia_TimesUp();

@@ -89,6 +89,8 @@ namespace rewards {
 engine::Routine count_up(engine::Ref<FortuneWheelDisplay> display, Counter which) {
     float elapsed = 0;
     for (;;) {
+        // The first value is written at the end of the frame of the change, with no time elapsed.
+        co_await engine::end_of_frame();
         FortuneWheelDisplay& d = *display;
         int32_t* previous = &d.PreviousCoinsAmount;
         int32_t* current = &d.CurrentCoinsAmount;
@@ -110,7 +112,6 @@ engine::Routine count_up(engine::Ref<FortuneWheelDisplay> display, Counter which
         }
         text->text = text_of(count_up_value(*previous, *current, elapsed));
         elapsed += engine::time::delta();
-        co_await engine::end_of_frame();
     }
 }
 

@@ -20,7 +20,12 @@ void PlayerPrefManager::awake() {
     }
 }
 
-void PlayerPrefManager::start() { engine::log::debug("initialized PlayerPrefManager"); }
+void PlayerPrefManager::start() {
+    // A second utility has already asked for its own removal when it was created; the removal
+    // happens at the end of the frame, and it is not an initialised utility until then.
+    if (_instance.get() != this) return;
+    engine::log::debug("initialized PlayerPrefManager");
+}
 
 engine::Ref<PlayerPrefManager> PlayerPrefManager::Instance() {
     if (!_instance) _instance = engine::find_object_of_type<PlayerPrefManager>();

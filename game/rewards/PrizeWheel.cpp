@@ -85,9 +85,15 @@ void MiniGameController::ReturnSectors() {
     if (stopped_now && RewardReport) RewardReport->CollectReward(sector);
 }
 
-void MiniGameController::ResetGame() {
+void MiniGameController::restart() {
     FreeSpins = InitialFreeSpins;
     if (NotEnoughTries) NotEnoughTries->set_active(false);
+}
+
+void MiniGameController::ResetGame() {
+    restart();
+    for (const auto& game : LinkedGames)
+        if (game.get() != this) game->restart();
     if (auto* video = engine::find_object_of_type<RewardedVideo>()) {
         engine::sdk::ads().load_rewarded(RewardedVideo::RewardNo);
         engine::log::debug("Reload RewardedVideo Reset Game ");
@@ -135,6 +141,7 @@ RS_REFLECT(MiniGameController) {
     r.field("IsStarWheel", &MiniGameController::IsStarWheel);
     r.field("Rewards", &MiniGameController::Rewards);
     r.field("RewardReport", &MiniGameController::RewardReport);
+    r.field("LinkedGames", &MiniGameController::LinkedGames);
     r.field("SpinTime", &MiniGameController::SpinTime);
     r.field("Turns", &MiniGameController::Turns);
     r.op("Spin", &MiniGameController::Spin);

@@ -47,6 +47,9 @@ public:
     bool IsStarWheel = false;
     std::vector<std::string> Rewards;             // what each sector pays, by sector
     engine::Ref<Example_3Rewards> RewardReport;   // told of each stop; may be empty
+    // The other controllers whose games this one's reset restarts too, so that the free turn, bound
+    // to one reset, refills every controller and still loads one video and reports once.
+    std::vector<engine::Ref<MiniGameController>> LinkedGames;
     float SpinTime = 2.5f;  // seconds; shorter than the 3 s or 4.5 s the colliders stay off
     int32_t Turns = 4;
 
@@ -58,6 +61,8 @@ public:
     bool IsSpinning() const { return spin_.spinning(); }
 
 private:
+    void restart();
+
     rewards::WheelSpin spin_;
 };
 

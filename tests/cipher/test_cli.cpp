@@ -20,8 +20,9 @@ class CipherCommand : public ::testing::Test {
     void SetUp() override {
         exe_ = fs::path(RS_BINARY_DIR) / "roboshift";
         if (!fs::exists(exe_)) GTEST_SKIP() << "roboshift is not built";
-        dir_ = fs::temp_directory_path() / ("rs_cipher_cli_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        std::string tmpl = (fs::temp_directory_path() / "rs-cipher-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
     }
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);
@@ -95,6 +96,48 @@ TEST_F(CipherCommand, FailureIsOneLineWithoutSecrets) {
         EXPECT_FALSE(fs::exists(path("dec.txt")));
     }
     EXPECT_EQ(run("decrypt --in " + path("missing.txt")), 1);
+}
+
+TEST_F(CipherCommand, AFolderAsInputIsAnErrorNotAnAbort) {
+    fs::create_directories(path("folder"));
+    for (const char* args : {"decrypt --in ", "encrypt --in ", "encrypt --passphrase-file "}) {
+        EXPECT_EQ(run(std::string(args) + path("folder") + " < /dev/null > " + path("out.txt")), 1) << args;
+        EXPECT_NE(read("err.txt").find("it is a folder"), std::string::npos) << read("err.txt");
+    }
+}
+
+TEST_F(CipherCommand, EmptyPassPhraseIsRefused) {
+    write("plain.txt", "text");
+    write("empty.txt", "");
+    write("newline.txt", "\n");
+    write("crlf.txt", "\r\nsecond line\n");
+    for (const std::string& pass : {std::string("--passphrase \"\""), "--passphrase-file " + path("empty.txt"),
+                                   "--passphrase-file " + path("newline.txt"),
+                                   "--passphrase-file " + path("crlf.txt")}) {
+        EXPECT_EQ(run("encrypt " + pass + " --in " + path("plain.txt") + " --out " + path("enc.txt")), 1)
+            << pass;
+        EXPECT_NE(read("err.txt").find("pass phrase is empty"), std::string::npos) << read("err.txt");
+        EXPECT_FALSE(fs::exists(path("enc.txt"))) << pass;
+    }
+}
+
+TEST_F(CipherCommand, OutputReplacesTheOldFileOnlyWhenComplete) {
+    write("plain.txt", "new text");
+    write("enc.txt", "old content");
+    // A failed run (the input cannot be read) leaves the old file as it was.
+    EXPECT_EQ(run("encrypt --passphrase p --in " + path("missing.txt") + " --out " + path("enc.txt")), 1);
+    EXPECT_EQ(read("enc.txt"), "old content");
+    ASSERT_EQ(run("encrypt --passphrase p --in " + path("plain.txt") + " --out " + path("enc.txt")), 0);
+    ASSERT_EQ(run("decrypt --passphrase p --in " + path("enc.txt") + " --out " + path("dec.txt")), 0);
+    EXPECT_EQ(read("dec.txt"), "new text");
+    // No temporary file is left beside the output.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 4);  // plain, enc, dec, err
+    // A device that cannot take the bytes is a failure, not a success.
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(run("encrypt --passphrase p --in " + path("plain.txt") + " --out /dev/full"), 1);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
+#include "tests/support/private_dir.h"
 
 namespace combattest {
 
@@ -22,7 +23,7 @@ inline engine::EngineConfig config(const std::string& scenes_dir) {
     engine::EngineConfig c;
     c.scenes_dir = scenes_dir;
     c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
-    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-combat-tests").string();
+    c.data_dir = rs_test::process_dir().str("data");
     return c;
 }
 

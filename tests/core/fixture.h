@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "tests/support/private_dir.h"
 
 namespace coretest {
 
@@ -15,7 +16,7 @@ inline engine::EngineConfig test_config() {
     engine::EngineConfig c;
     c.scenes_dir = std::string(RS_TEST_DATA) + "/core_scenes";
     c.assets_dir = std::string(RS_TEST_DATA);
-    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-core-tests").string();
+    c.data_dir = rs_test::process_dir().str("data");
     return c;
 }
 

@@ -310,3 +310,132 @@ TEST(SceneLoad, PatchChildrenIncludeFilesWithTemplatesAndPatches) {
     EXPECT_EQ(children, (std::vector<std::string>{"p", "after", "p"}));
     EXPECT_EQ(find("root")->tag, "FromPart");
 }
+
+namespace {
+// {"objects": [a chain of `levels` objects, each the only child of the one above]}
+std::string nested_scene(int levels) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) s += R"({"name": "n", "children": [)";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s + "]}";
+}
+
+std::vector<std::string> problems_of(Engine& e, const std::string& scene) {
+    try {
+        e.load_now(scene);
+    } catch (const SceneLoadError& err) {
+        return err.problems;
+    }
+    return {};
+}
+}  // namespace
+
+// A scene as deep as the limit loads; one level more (or many more, which used to exhaust the
+// stack) is one clear problem. Includes and patch children count the levels they add.
+TEST(SceneLoad, ObjectsNestNoDeeperThanTheLimit) {
+    SceneFolder dir;
+    dir.write("build.json", R"({"scenes": ["at", "over", "far", "via"]})");
+    dir.write("at.json", nested_scene(kMaxSceneDepth));
+    dir.write("over.json", nested_scene(kMaxSceneDepth + 1));
+    dir.write("far.json", nested_scene(20000));
+    // 600 levels, then a file of 600 more included at the bottom.
+    std::string via = nested_scene(600);
+    via.replace(via.find("[]"), 2, R"([{"include": "deep.json"}])");
+    dir.write("via.json", via);
+    dir.write("deep.json", nested_scene(600));
+    const std::string limit = "objects nest deeper than " + std::to_string(kMaxSceneDepth) + " levels";
+    {
+        Engine e(dir.config());
+        EXPECT_EQ(problems_of(e, "at"), std::vector<std::string>{});
+        for (const char* scene : {"over", "far", "via"}) {
+            const auto p = problems_of(e, scene);
+            ASSERT_EQ(p.size(), 1u) << scene;
+            EXPECT_NE(p[0].find(limit), std::string::npos) << p[0];
+        }
+    }
+    const auto checked = check_scenes(dir.path.string());
+    EXPECT_EQ(checked.size(), 3u) << ::testing::PrintToString(checked);
+}
+
+// A file that includes itself several times at one level grows as N^depth: the load stops at the
+// limit with one problem, quickly, and a problem repeated by the includes is listed once.
+TEST(SceneLoad, IncludesAreCountedAndARepeatedProblemIsListedOnce) {
+    SceneFolder dir;
+    dir.write("build.json", R"({"scenes": ["bomb", "twice", "big"]})");
+    std::string self = R"({"objects": [{"name": "a"})";
+    for (int i = 0; i < 6; ++i) self += R"(, {"include": "bomb.json"})";
+    dir.write("bomb.json", self + "]}");
+    dir.write("bad.json", R"({"objects": [{"name": "x", "components": [{"type": "NoSuchClass"}]}]})");
+    dir.write("twice.json", R"({"objects": [{"include": "bad.json"}, {"include": "bad.json"}, {"include": "bad.json"}]})");
+    // Few objects, but a file of 1 MB included 80 times.
+    dir.write("blob.json", R"({"objects": [], "pad": ")" + std::string(1 << 20, 'x') + R"("})");
+    std::string big = R"({"objects": [)";
+    for (int i = 0; i < 80; ++i) big += std::string(i ? "," : "") + R"({"include": "blob.json"})";
+    dir.write("big.json", big + "]}");
+    Engine e(dir.config());
+
+    // Before the limit, the includes nest too deeply along the first branch: found many times,
+    // listed once.
+    auto p = problems_of(e, "bomb");
+    ASSERT_EQ(p.size(), 2u) << ::testing::PrintToString(p);
+    EXPECT_EQ(p[0].rfind("bomb.json: includes nest too deeply (", 0), 0u) << p[0];
+    EXPECT_NE(p[1].find("more than " + std::to_string(kMaxSceneObjects) + " objects"), std::string::npos) << p[1];
+
+    p = problems_of(e, "twice");
+    ASSERT_EQ(p.size(), 1u) << ::testing::PrintToString(p);
+    EXPECT_EQ(p[0], "bad.json: x: NoSuchClass: unknown class \"NoSuchClass\" (3 times)");
+
+    p = problems_of(e, "big");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].find("more than " + std::to_string(kMaxSceneBytes) + " bytes"), std::string::npos) << p[0];
+}
+
+// Scene and include names stay inside the scenes folder, whole: a name that climbs out of it or
+// holds a NUL is refused before anything is read, and nothing of the file it names is shown.
+TEST(SceneLoad, NamesStayInsideTheScenesFolder) {
+    SceneFolder dir;
+    dir.write("secret.txt", "top secret bytes");
+    std::filesystem::create_directories(dir.path / "scenes" / "parts");
+    const auto scenes = dir.path / "scenes";
+    std::ofstream(scenes / "build.json") << R"({"scenes": ["main"]})";
+    std::ofstream(scenes / "parts" / "a.json") << R"({"objects": [{"name": "a"}]})";
+    std::ofstream(scenes / "ok.json") << R"({"objects": [{"include": "parts/../parts/a.json"}]})";
+    std::ofstream(scenes / "up.json") << R"({"objects": [{"include": "../secret.txt"}]})";
+    std::ofstream(scenes / "abs.json") << R"({"objects": [{"include": ")" + (dir.path / "secret.txt").string() + R"("}]})";
+    std::ofstream(scenes / "nul.json") << R"({"objects": [{"include": "parts/a.json\u0000.txt"}]})";
+    EngineConfig c = dir.config();
+    c.scenes_dir = scenes.string();
+    Engine e(c);
+    EXPECT_EQ(problems_of(e, "ok"), std::vector<std::string>{});
+    const struct {
+        const char* scene;
+        const char* says;
+    } cases[] = {
+        {"up", "names a file outside the scenes folder"},
+        {"abs", "names a file outside the scenes folder"},
+        {"nul", "holds a NUL byte"},
+        {"../secret", "names a file outside the scenes folder"},
+        {"parts/../../secret", "names a file outside the scenes folder"},
+    };
+    for (const auto& k : cases) {
+        const auto p = problems_of(e, k.scene);
+        ASSERT_EQ(p.size(), 1u) << k.scene;
+        EXPECT_NE(p[0].find(k.says), std::string::npos) << p[0];
+        EXPECT_EQ(p[0].find("secret bytes"), std::string::npos) << p[0];
+        EXPECT_EQ(p[0].find('\0'), std::string::npos);
+    }
+}
+
+// A build order must be a list of names; null, a number or a lone string is an error.
+TEST(SceneLoad, ABuildOrderThatIsNotAListIsAnError) {
+    for (const char* text : {"null", "3", R"("main")", R"({"scenes": null})", R"({"scenes": {}})"}) {
+        SceneFolder dir;
+        dir.write("build.json", text);
+        const auto problems = check_scenes(dir.path.string());
+        ASSERT_EQ(problems.size(), 1u) << text;
+        EXPECT_NE(problems[0].find("build.json"), std::string::npos) << problems[0];
+    }
+    SceneFolder empty;
+    empty.write("build.json", R"({"scenes": []})");
+    EXPECT_TRUE(check_scenes(empty.path.string()).empty());
+}

@@ -36,8 +36,8 @@ protected:
     static constexpr double kFrame = 1.0 / 60;
 
     Game() {
-        char tmpl[] = "/tmp/rs-missions-XXXXXX";
-        if (!::mkdtemp(tmpl)) throw std::runtime_error("no temporary folder");
+        std::string tmpl = (fs::temp_directory_path() / "rs-missions-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
         dir_ = tmpl;
         fs::copy(fs::path(RS_SOURCE_DIR) / "scenes", dir_ / "scenes", fs::copy_options::recursive);
         std::ofstream(dir_ / "scenes/parts/player_rig.json") << kStandInRig;

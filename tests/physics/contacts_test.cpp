@@ -2,6 +2,7 @@
 // bodies' objects; ignored pairs and layers; changes made by callbacks; particles; injection.
 #include "engine/media/media.h"
 #include "tests/physics/physics_fixture.h"
+#include <limits>
 
 namespace physics_test {
 namespace {
@@ -252,4 +253,38 @@ TEST_F(PhysicsTest, InjectedContactsGoThroughTheSameDelivery) {
 }
 
 }  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+
+// A scene's rate is capped and a value that is not a rate emits nothing; live particles are capped
+// too, so neither a huge rate nor a long lifetime can exhaust memory.
+TEST_F(PhysicsTest, ParticleRatesAndCountsAreCapped) {
+    const struct {
+        float rate, lifetime;
+        size_t at_most, at_least;
+    } cases[] = {
+        {1e9f, 10, ParticleSystem::kMaxParticles, ParticleSystem::kMaxParticles},  // capped at once
+        {std::numeric_limits<float>::infinity(), 10, ParticleSystem::kMaxParticles, ParticleSystem::kMaxParticles},
+        {std::numeric_limits<float>::quiet_NaN(), 10, 0, 0},
+        {-50, 10, 0, 0},
+        {20, 1e9f, 40, 30},  // an ordinary rate is untouched
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        GameObject& emitter = object("Emitter", {0, 0, 0});
+        auto* ps = emitter.add_component<ParticleSystem>();
+        ps->rate = c.rate;
+        ps->start_lifetime = c.lifetime;
+        ps->start_speed = 0;
+        run(2);
+        EXPECT_LE(ps->particles().size(), c.at_most);
+        EXPECT_GE(ps->particles().size(), c.at_least);
+        ps->emit(std::numeric_limits<int>::max());
+        EXPECT_LE(ps->particles().size(), static_cast<size_t>(ParticleSystem::kMaxParticles));
+        engine::destroy(&emitter);
+        run(0.1);
+    }
+}
+
 }  // namespace physics_test

@@ -179,6 +179,53 @@ TEST(Jpeg, DataThatIsNotAWholeJpegIsAnErrorAndLeavesTheTextureAlone) {
     }
 }
 
+// The picture with the size in its frame header replaced, and `pad` bytes after its end.
+std::vector<uint8_t> claiming(const std::string& jpeg, int w, int h, size_t pad = 0) {
+    std::vector<uint8_t> d(jpeg.begin(), jpeg.end());
+    for (size_t i = 2; i + 9 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == 0xC0) {
+            d[i + 5] = static_cast<uint8_t>(h >> 8);
+            d[i + 6] = static_cast<uint8_t>(h);
+            d[i + 7] = static_cast<uint8_t>(w >> 8);
+            d[i + 8] = static_cast<uint8_t>(w);
+            d.resize(d.size() + pad, 0);
+            return d;
+        }
+    ADD_FAILURE() << "no frame header";
+    return d;
+}
+
+TEST(Jpeg, APictureLargerThanItsFileOrTheLimitIsRefusedBeforeDecoding) {
+    const std::string small = jpeg_bytes(16, 16);
+    const struct {
+        const char* why;
+        std::vector<uint8_t> data;
+        const char* says;
+    } cases[] = {
+        {"a few hundred bytes claiming 16384 x 16384", claiming(small, 16384, 16384), "cannot hold"},
+        {"sides under the limit, pixels over what the file holds", claiming(small, 4000, 300), "cannot hold"},
+        {"padded to hold it, but over the total", claiming(small, 8192, 8192, 200'000), "over the limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Texture tex("t", 2, 2);
+        try {
+            decode_jpeg(c.data, tex);
+            ADD_FAILURE() << "decoded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(tex.width, 2);
+    }
+    // A plain picture of one colour packs many pixels in a byte and still decodes.
+    Texture flat("flat", 1024, 1024);
+    flat.pixels.assign(static_cast<size_t>(1024 * 1024 * 4), 200);
+    const auto bytes = encode_jpeg(flat, 75);
+    Texture out("out", 1, 1);
+    ASSERT_NO_THROW(decode_jpeg(bytes, out));
+    EXPECT_EQ(out.width, 1024);
+}
+
 TEST(Jpeg, SpritesCoverARectOfTheirTexture) {
     auto tex = std::make_shared<Texture>("splash", 40, 24);
     auto whole = engine::platform::make_sprite(tex, {0, 0, 40, 24}, 0.5f, 0.5f, 128.f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,4 +347,141 @@ TEST(SettingsStoreCrash, EverySetThatReturnedSurvivesSigkill) {
             }
         }
     }
+}
+
+// Processes that start at once on a folder without a store all create it; none may see "database
+// is locked" while another is creating it.
+TEST(SettingsStoreProcesses, ConcurrentCreationLosesNoSet) {
+    constexpr int kProcesses = 8, kSets = 50, kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        rs_test::TempDir dir;
+        const fs::path data = dir / "new";  // not there yet: the first store creates the folder too
+        std::vector<pid_t> children;
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        for (int p = 0; p < kProcesses; ++p) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                char c;
+                (void)!::read(gate[0], &c, 1);  // all start together, when the gate closes
+                int failed = 0;
+                try {
+                    SettingsStore s(data);
+                    for (int i = 0; i < kSets; ++i) {
+                        try {
+                            s.set_int("p" + std::to_string(p) + "-" + std::to_string(i), i);
+                        } catch (const std::exception&) {
+                            ++failed;
+                        }
+                    }
+                } catch (const std::exception&) {
+                    failed = kSets;
+                }
+                ::_exit(failed > 0 ? 1 : 0);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        int failures = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(failures, 0) << "round " << round;
+        SettingsStore s(data);
+        EXPECT_EQ(s.list().size(), static_cast<size_t>(kProcesses * kSets));
+        EXPECT_TRUE(s.aside_path().empty());
+    }
+}
+
+// A store the process may not read is not damage: the error names the problem and nothing moves.
+// The opening runs in a child, which gives up root first (permissions do not bind root).
+TEST(SettingsStore, AStoreWithoutPermissionIsAnErrorAndStaysWhereItIs) {
+    rs_test::TempDir dir;
+    {
+        SettingsStore s(dir.path());
+        s.set_int("LevelOpen", 3);
+    }
+    const fs::path file = dir / SettingsStore::kFileName;
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::all);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        size_t mark = engine::journal().size();
+        try {
+            SettingsStore s(dir.path());
+            ::_exit(4);  // opened a store it may not read
+        } catch (const std::runtime_error& e) {
+            if (std::string(e.what()).find("ermission denied") == std::string::npos) ::_exit(5);
+        }
+        if (!only_aside_file(dir.path()).empty()) ::_exit(6);
+        if (!rs_test::journal_texts(JournalKind::Error, mark).empty()) ::_exit(7);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: cannot drop root, 4: opened, 5: not a permission error, "
+                                         "6: moved aside, 7: logged as damage";
+    EXPECT_TRUE(only_aside_file(dir.path()).empty());
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    SettingsStore s(dir.path());
+    EXPECT_EQ(s.get_int("LevelOpen"), 3);
+}
+
+// On a full disk (here: no file may grow, as on a disk with no free block) a store that exists
+// still opens and answers its values, and each set fails with an error instead of the start.
+TEST(SettingsStore, AFullDiskStillReadsAndEachWriteFailsClearly) {
+    rs_test::TempDir dir;
+    {
+        SettingsStore s(dir.path());
+        s.set_int("LevelOpen", 4);
+        s.set_string("gameid", "abc");
+    }
+    rs_test::TempDir fresh;
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = {0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(2);
+        try {
+            SettingsStore s(dir.path());
+            if (s.get_int("LevelOpen") != 4 || s.get_string("gameid") != "abc") ::_exit(3);
+            try {
+                s.set_int("LevelOpen", 5);
+                ::_exit(4);
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()).find("LevelOpen") == std::string::npos) ::_exit(5);
+            }
+            if (s.get_int("LevelOpen") != 4) ::_exit(6);
+            // No store yet: it starts empty, and sets fail the same way.
+            SettingsStore empty(fresh.path());
+            if (!empty.list().empty()) ::_exit(7);
+            try {
+                empty.set_int("k", 1);
+                ::_exit(8);
+            } catch (const std::runtime_error&) {
+            }
+        } catch (const std::exception&) {
+            ::_exit(9);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: values not read, 4/8: a set succeeded, 5: unclear error, "
+                                         "6: the failed set changed the value, 7: not empty, 9: cannot start";
+    // Once there is room again, the store is as it was and takes sets.
+    SettingsStore s(dir.path());
+    EXPECT_EQ(s.get_int("LevelOpen"), 4);
+    EXPECT_TRUE(s.aside_path().empty());
+    s.set_int("LevelOpen", 5);
 }

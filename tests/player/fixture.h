@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/journal.h"
 #include "tests/support/scene_probe.h"
+#include "tests/support/private_dir.h"
 
 namespace playertest {
 
@@ -18,7 +19,7 @@ inline engine::EngineConfig config() {
     engine::EngineConfig c;
     c.scenes_dir = std::string(RS_SOURCE_DIR) + "/tests/player/scenes";
     c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
-    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-player-tests").string();
+    c.data_dir = rs_test::process_dir().str("data");
     return c;
 }
 

@@ -30,6 +30,10 @@ TEST(ScenarioCommands, TimeMovesByFramesAndWaits) {
         {"a delayed call waits for game time",
          "load Runner\ncall Probe Probe.Later\ntimescale 0.5\nwait 1.5\nexpect field Probe Probe.count == 1\n"
          "wait-game 0.3\nexpect field Probe Probe.count == 2\nexpect log \"bumped\" 1"},
+        {"an asset needs a name", "asset write \"\" \"text\"", 1, "not the name of a packaged file"},
+        {"an asset needs a name to be removed", "asset remove .", 1, "not the name of a packaged file"},
+        {"a wait of NaN seconds fails rather than running no frame", "load Runner\nwait nan", 2,
+         "not a number of seconds"},
         {"wait-game gives up when game time stands still",
          "load Runner\ntimescale 0\nwait-game 1", 3, "game time stood still for 60 s of real time"},
         {"timescale check", "load Runner\ntimescale 2\nexpect timescale > 1.5\nexpect timescale < 1", 4,
@@ -188,7 +192,11 @@ TEST(ScenarioCommands, PosesActivationAndObjects) {
         {"spawned copies", "load Runner\ncall Probe Probe.SpawnCrate\ncall Probe Probe.SpawnCrate\n"
                            "expect spawned Crate == 4\nexpect spawned Crate/Lid > 3\ndestroy Crate\nframes 1\nexpect spawned Crate == 3", 8,
          "objects spawned from Crate: expected 3, found 2"},
-        {"spawned from a scene object", "load Runner\nexpect spawned Hero == 0", 2, "Hero is neither a template"},
+        // Any object can be copied, and its copies are counted: a copy of Hero is Hero, Hand and Foot.
+        {"spawned from a scene object",
+         "load Runner\nexpect spawned Hero == 0\ncall Probe Probe.CopyTarget\ncall Probe Probe.CopyTarget\n"
+         "expect spawned Hero == 6\nexpect spawned Hero/Hand == 0\nexpect spawned Crate == 0\nexpect spawned Hero == 5", 8,
+         "objects spawned from Hero: expected 5, found 6"},
     };
     for (const Case& c : cases) scenario_test::check(c);
 }

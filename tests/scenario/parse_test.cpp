@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/core/reflect.h"
+#include "engine/core/text.h"
 #include "tests/scenario/support.h"
 
 namespace {
@@ -72,6 +73,26 @@ TEST(ScenarioParse, TheSharedExamplesParse) {
         s << in.rdbuf();
         EXPECT_EQ(scenario::check_syntax(s.str()), "") << name;
     }
+}
+
+// Words quoted back in a failure keep their control bytes from the terminal: an escape sequence
+// in a scenario cannot clear the screen or recolour the report, and the message stays one line.
+TEST(ScenarioParse, ControlBytesAreShownEscapedInMessages) {
+    const struct {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"a word that does not parse", "fps \"6\x1b[2J0\""},
+        {"a failure at run time", "load \"No\x1b]0;title\x07\nScene\""},
+        {"a line end inside a word", "expect quit \"a\rb\""},
+    };
+    for (const auto& c : cases) {
+        scenario::Outcome r = scenario_test::run(c.script);
+        EXPECT_FALSE(r.passed) << c.what;
+        for (char ch : r.message) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << c.what << ": " << r.message;
+        EXPECT_NE(r.message.find("\\x"), std::string::npos) << c.what << ": " << r.message;
+    }
+    EXPECT_EQ(engine::printable("a\tb\x7f\xc3\xa9"), "a\\x09b\\x7F\xc3\xa9");
 }
 
 }  // namespace

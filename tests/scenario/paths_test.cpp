@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/scenario/paths.h"
 #include "tests/scenario/support.h"
+#include "tests/support/private_dir.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(ScenarioPaths, PathsResolvedTogetherLandWhereEachAloneWould) {
     engine::EngineConfig c;
     c.scenes_dir = std::string(RS_TEST_DATA) + "/scenes";
     c.assets_dir = RS_TEST_DATA;
-    c.data_dir = (std::filesystem::temp_directory_path() / "roboshift-paths-test").string();
+    c.data_dir = rs_test::process_dir().str("data");
     engine::Engine e(c);
     e.load_now("Runner");
     const std::vector<std::string> texts = {"Foot",      "Hero/Hand", "Item/Label", "#player[1]",

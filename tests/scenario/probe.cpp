@@ -34,8 +34,8 @@ public:
     int32_t contacts = 0;  // collisions, triggers, particle hits and 2D collisions, each counted once
     engine::TextEvent on_report;  // raised by Report
 
-    static int32_t total;
-    static std::string greeting;
+    static thread_local int32_t total;
+    static thread_local std::string greeting;
 
     void awake() override {
         engine::input::on_joystick_move(*this, [this](const engine::input::JoystickEvent& e) {
@@ -71,6 +71,7 @@ public:
     void Follow(engine::Ref<engine::GameObject> go) { target = go; }
     void LoadSecond() { engine::scene::load("Second"); }
     bool Flagged() const { return flag; }
+    void CopyTarget() { engine::instantiate(*target); }
     void SpawnCrate() { engine::instantiate(*engine::engine().active_scene()->find_template("Crate")); }
     int32_t Roll() { return engine::random::range(0, 100); }
     void Animate() {
@@ -87,8 +88,8 @@ public:
     static void ResetTotal() { total = 0; }
 };
 
-int32_t Probe::total = 0;
-std::string Probe::greeting = "hello";
+thread_local int32_t Probe::total = 0;
+thread_local std::string Probe::greeting = "hello";
 
 }  // namespace probe
 
@@ -128,6 +129,7 @@ RS_REFLECT(Probe) {
     r.op("LoadSecond", &Probe::LoadSecond);
     r.op("Flagged", &Probe::Flagged);
     r.op("SpawnCrate", &Probe::SpawnCrate);
+    r.op("CopyTarget", &Probe::CopyTarget);
     r.op("Roll", &Probe::Roll);
     r.op("Animate", &Probe::Animate);
     r.op("Crash", &Probe::Crash);

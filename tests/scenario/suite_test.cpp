@@ -20,8 +20,9 @@ namespace {
 class Suite : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rs_suite_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        std::string tmpl = (fs::temp_directory_path() / "rs-suite-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
     }
     void TearDown() override { fs::remove_all(dir_); }
 

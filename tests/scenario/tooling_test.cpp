@@ -153,8 +153,10 @@ TEST_F(Tooling, JUnitReportOfOddInputIsValidXml) {
     auto* failure = odd_case->FirstChildElement("failure");
     ASSERT_NE(failure, nullptr);
     EXPECT_STREQ(failure->Attribute("type"), "expectation");
+    // The runner writes a control byte of a message as an escape; the report replaces bytes that are
+    // not UTF-8.
     EXPECT_EQ(std::string(failure->Attribute("message")),
-              "Canvas/Title's text: expected \"caf" + R + " " + R + "<b>&\", found \"Welcome\"");
+              "Canvas/Title's text: expected \"caf" + R + " \\x01<b>&\", found \"Welcome\"");
     // Captured output: the journal's last lines.
     EXPECT_NE(std::string(odd_case->FirstChildElement("system-out")->GetText()).find("scene: Runner"), std::string::npos);
     EXPECT_STREQ(cases["empty.scn"]->FirstChildElement("failure")->Attribute("type"), "syntax");

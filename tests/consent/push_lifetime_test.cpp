@@ -1,6 +1,8 @@
 // A push behaviour destroyed while the client works on its own threads: no subscription survives
 // it and no handler runs on it once it is gone. Meant for the sanitizer builds as well.
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,15 @@ constexpr const char* kEmpty = R"({"objects": []})";
 class PushLifetime : public consenttest::Game {
 protected:
     void SetUp() override { start({{"Empty", kEmpty}, {"PushHost", kPushHost}}, "desktop", /*deterministic=*/false); }
+
+    // A broken handler must fail the test, not hang it.
+    static bool eventually(const std::function<bool()>& cond) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!cond())
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            else std::this_thread::yield();
+        return true;
+    }
 
     static void message(const std::string& from, bool tapped = false) {
         engine::sdk::PushMessage m;
@@ -84,7 +95,10 @@ TEST_F(PushLifetime, NoHandlerRunsOnItOnceDestroyedWhileEventsArrive) {
         // Messages and taps keep arriving from another thread while the behaviour goes.
         std::atomic<bool> gone{false}, stop{false};
         std::atomic<int> sent_after{0};
+        // The sender plays the client's own thread: bound to this engine like its workers.
+        engine::WorkerBinding binding;
         std::thread sender([&] {
+            engine::WorkerBinding::Entered entered(binding);
             while (!stop) {
                 const bool after = gone.load();
                 message(after ? "after" : "during", /*tapped=*/true);
@@ -92,13 +106,15 @@ TEST_F(PushLifetime, NoHandlerRunsOnItOnceDestroyedWhileEventsArrive) {
                 if (after) ++sent_after;
             }
         });
-        while (errors_with("Received a new message from: during") == 0) std::this_thread::yield();
+        const bool handled = eventually([&] { return errors_with("Received a new message from: during") > 0; });
         engine::destroy(&obj("Push"));
         e().frame(kFrame);  // on_destroy returns only once no handler runs on the behaviour
         gone = true;
-        while (sent_after < 20) std::this_thread::yield();
+        const bool sent = eventually([&] { return sent_after >= 20; });
         stop = true;
         sender.join();
+        ASSERT_TRUE(handled) << "no message reached the behaviour before the destroy";
+        ASSERT_TRUE(sent);
         EXPECT_EQ(errors_with("Received a new message from: after"), 0u);
         EXPECT_EQ(engine::sdk::simulated_push().subscriptions(), 0u);
         e().load_now("Empty");

@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test sanitize asan tsan bench fuzz clean
+.PHONY: setup build demo test sanitize asan tsan bench fuzz install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -12,8 +12,16 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the program: the demo needs no test or benchmark.
+demo: setup
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target roboshift
 	@$(BUILD)/roboshift demo
+
+# PREFIX/bin/roboshift with its scenes and assets in PREFIX/share/roboshift.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The suite (with a short run of each fuzz target), then the same tests under the sanitizers.
 # SANITIZE=0 leaves the sanitizer runs out.

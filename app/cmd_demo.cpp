@@ -1,5 +1,7 @@
 // `roboshift demo`: plays scenarios/demo.scn headless and tells a person what happens.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -40,7 +42,9 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
     auto file = std::make_shared<std::string>();
     auto* cmd = root.add_subcommand("demo", "Play the built-in demo session headless and narrate it");
     app::add_common_options(*cmd, common);
-    cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")->check(CLI::ExistingFile);
+    cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile.description(""));
     cmd->callback([file, &common] {
         scenario::Options o;
         o.scenes_dir = app::scenes_dir(common);
@@ -51,12 +55,31 @@ static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& 
         o.data_dir = common.fresh ? std::string() : common.data_dir;
         o.platform = common.platform;
         o.fps = common.fps;
+        o.fps_given = common.fps_given;
         o.seed = common.seed;
         o.trace = !common.trace_file.empty();
         std::string path = file->empty() ? app::source_dir() + "/scenarios/demo.scn" : *file;
+        // As `run` does: the trace file is checked and opened before anything plays.
+        std::ofstream trace;
+        if (o.trace) {
+            std::error_code ec;
+            if (fs::equivalent(common.trace_file, path, ec)) {
+                std::cerr << "roboshift demo: --trace " << common.trace_file << " is the demo's scenario; nothing was run\n";
+                throw app::ExitStatus{2};
+            }
+            trace.open(common.trace_file, std::ios::binary | std::ios::trunc);
+            if (!trace) {
+                std::cerr << "roboshift demo: cannot write --trace " << common.trace_file << ": " << std::strerror(errno)
+                          << "; nothing was run\n";
+                throw app::ExitStatus{2};
+            }
+        }
         Printer printer;
         scenario::Outcome r = scenario::run_file(path, o, &printer);
-        if (o.trace) std::ofstream(common.trace_file, std::ios::binary | std::ios::trunc) << r.trace;
+        if (o.trace && !(trace << r.trace && trace.flush())) {
+            std::cerr << "roboshift demo: cannot write --trace " << common.trace_file << ": " << std::strerror(errno) << "\n";
+            throw app::ExitStatus{2};
+        }
         if (r.passed) {
             printer.line(printer.last(), "The demo has reached its end.");
             throw app::ExitStatus{0};

@@ -36,7 +36,6 @@ std::string word(const std::string& s) {
 }
 
 std::unique_ptr<SettingsStore> open_store(const app::CommonOptions& common) {
-    if (common.fresh) fail("--fresh would make a new empty data folder; name the folder with --data instead");
     try {
         auto dir = common.data_dir.empty() ? engine::platform::default_data_dir()
                                            : std::filesystem::path(common.data_dir);
@@ -47,6 +46,18 @@ std::unique_ptr<SettingsStore> open_store(const app::CommonOptions& common) {
 }
 
 void run(const std::string& action, const PrefsArgs& a, const app::CommonOptions& common) {
+    // Reading a store that does not exist answers as an empty one would, and creates nothing.
+    if (action == "list" || action == "get") {
+        auto dir = common.data_dir.empty() ? engine::platform::default_data_dir() : std::filesystem::path(common.data_dir);
+        std::error_code ec;
+        if (!std::filesystem::exists(dir / SettingsStore::kFileName, ec) && !ec) {
+            if (action == "get") {
+                std::cerr << "prefs: no key " << word(a.key) << "\n";
+                throw app::ExitStatus{1};
+            }
+            return;
+        }
+    }
     auto store = open_store(common);
     try {
         if (action == "list") {
@@ -79,7 +90,7 @@ void run(const std::string& action, const PrefsArgs& a, const app::CommonOptions
 static app::CommandRegistrar reg("prefs", [](CLI::App& root, app::CommonOptions& common) {
     auto* prefs = root.add_subcommand("prefs", "Read and change the settings store of a data folder");
     prefs->require_subcommand(1);
-    app::add_common_options(*prefs, common);
+    app::add_common_options(*prefs, common, app::kData);
     auto args = std::make_shared<PrefsArgs>();
     auto action = [&common, args](CLI::App* cmd, const char* name) {
         cmd->fallthrough();  // the common options may follow the action
@@ -89,18 +100,19 @@ static app::CommandRegistrar reg("prefs", [](CLI::App& root, app::CommonOptions&
     action(prefs->add_subcommand("list", "Every key with its type and value"), "list");
 
     auto* get = prefs->add_subcommand("get", "Print a key's value; exit status 1 when it is absent");
-    get->add_option("KEY", args->key, "Key")->required();
+    get->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
     action(get, "get");
 
     auto* set = prefs->add_subcommand("set", "Store a value under a key");
-    set->add_option("KEY", args->key, "Key")->required();
-    set->add_option("TYPE", args->type, "int, float or string")
+    set->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
+    set->add_option("TYPE", args->type, "Type of the value")
+        ->type_name("int|float|string")
         ->required()
-        ->check(CLI::IsMember({"int", "float", "string"}));
-    set->add_option("VALUE", args->value, "Value")->required();
+        ->check(CLI::IsMember({"int", "float", "string"}).description(""));
+    set->add_option("VALUE", args->value, "Value")->type_name("VALUE")->required();
     action(set, "set");
 
     auto* del = prefs->add_subcommand("delete", "Remove a key");
-    del->add_option("KEY", args->key, "Key")->required();
+    del->add_option("KEY", args->key, "Key")->type_name("KEY")->required();
     action(del, "delete");
 });

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/core/engine.h"
@@ -98,3 +99,20 @@ void BM_LoadMissionScene(benchmark::State& state) {
 BENCHMARK(BM_LoadMissionScene)->Arg(0)->Arg(1)->ArgName("parsed")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The built-in demo (scenarios/demo.scn) on the game's own scenes. The label is the world-pose
+// hash it ends with, which must not change when the engine is reworked.
+void BM_DemoMission(benchmark::State& state) {
+    scenario::Options o;
+    o.scenes_dir = std::string(RS_SOURCE_DIR) + "/scenes";
+    o.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    scenario::Outcome r;
+    for (auto _ : state) {
+        r = scenario::run_file(std::string(RS_SOURCE_DIR) + "/scenarios/demo.scn", o);
+        if (!r.passed) state.SkipWithError(r.message.c_str());
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "hash %016llx", static_cast<unsigned long long>(r.world_hash));
+    state.SetLabel(hash);
+}
+BENCHMARK(BM_DemoMission)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libbox2d-dev libsqlite3-dev
-  libssl-dev libturbojpeg0-dev libmcrypt-dev clang libclang-rt-14-dev)
+  libssl-dev libturbojpeg0-dev libmcrypt-dev clang libclang-rt-14-dev libtinyxml2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

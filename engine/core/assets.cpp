@@ -9,7 +9,7 @@ namespace assets {
 namespace {
 template <class T>
 std::unordered_map<std::string, std::shared_ptr<T>>& table() {
-    static std::unordered_map<std::string, std::shared_ptr<T>> t;
+    thread_local std::unordered_map<std::string, std::shared_ptr<T>> t;
     return t;
 }
 }  // namespace

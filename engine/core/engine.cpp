@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -9,13 +10,37 @@
 
 #include "engine/core/random.h"
 #include "engine/core/scene_files.h"
-#include "engine/input/input.h"
-#include "engine/ui/ui.h"
 
 namespace engine {
 
 namespace {
-Engine* g_engine = nullptr;
+// The engine running on this thread: one engine per thread, any number of threads.
+thread_local Engine* g_engine = nullptr;
+// The engine a worker thread was bound to (WorkerBinding).
+thread_local Engine* t_post_target = nullptr;
+
+// Every engine of the process. A thread that runs none and is bound to none (a callback thread of
+// a library) reaches the process's engine when there is exactly one, as it always could.
+struct LiveEngines {
+    std::mutex mutex;
+    std::vector<Engine*> all;
+};
+LiveEngines& live_engines() {
+    static LiveEngines l;
+    return l;
+}
+void forget_engine(Engine* e) {
+    LiveEngines& l = live_engines();
+    std::lock_guard lock(l.mutex);
+    std::erase(l.all, e);
+}
+Engine* thread_engine() {
+    if (g_engine) return g_engine;
+    if (t_post_target) return t_post_target;
+    LiveEngines& l = live_engines();
+    std::lock_guard lock(l.mutex);
+    return l.all.size() == 1 ? l.all.front() : nullptr;
+}
 
 struct SubsystemEntry {
     std::string name;
@@ -27,15 +52,6 @@ std::vector<SubsystemEntry>& subsystem_factories() {
     return f;
 }
 
-// Work posted from other threads, drained by the main thread at the start of a frame.
-struct PostQueue {
-    std::mutex mutex;
-    std::vector<std::pair<double, std::function<void()>>> items;  // due real time, work
-};
-PostQueue& post_queue() {
-    static PostQueue q;
-    return q;
-}
 }  // namespace
 
 SubsystemRegistrar::SubsystemRegistrar(const char* name, int order, SubsystemFactory factory) {
@@ -43,16 +59,22 @@ SubsystemRegistrar::SubsystemRegistrar(const char* name, int order, SubsystemFac
 }
 
 void post_to_main(std::function<void()> fn, double real_delay) {
-    Engine* e = g_engine;
-    double now = e ? e->time().real_time : 0;
-    std::lock_guard lock(post_queue().mutex);
-    post_queue().items.emplace_back(now + real_delay, std::move(fn));
+    Engine* e = thread_engine();
+    if (!e) throw std::logic_error("post_to_main: no engine runs on this thread or is bound to it");
+    e->post(std::move(fn), real_delay);
 }
 
-Engine* current_engine() { return g_engine; }
+WorkerBinding::WorkerBinding() : engine_(thread_engine()), journal_(&journal()) {}
+WorkerBinding::Entered::Entered(const WorkerBinding& b) : previous_(t_post_target), journal_(*b.journal_) {
+    t_post_target = b.engine_;
+}
+WorkerBinding::Entered::~Entered() { t_post_target = previous_; }
+
+Engine* current_engine() { return thread_engine(); }
 Engine& engine() {
-    if (!g_engine) throw std::logic_error("no engine is running");
-    return *g_engine;
+    Engine* e = thread_engine();
+    if (!e) throw std::logic_error("no engine is running");
+    return *e;
 }
 
 GameObject* Scene::find_template(std::string_view n) const {
@@ -62,18 +84,17 @@ GameObject* Scene::find_template(std::string_view n) const {
 }
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-    if (g_engine) throw std::logic_error("an engine is already running");
+    if (g_engine) throw std::logic_error("an engine is already running on this thread");
     g_engine = this;
+    {
+        std::lock_guard lock(live_engines().mutex);
+        live_engines().all.push_back(this);
+    }
     Registry::get().seal();
     Registry::get().reset_statics();
     size_t n = Registry::get().classes().size();
     for (auto& l : lists_) l.resize(n);
     random::seed(config_.seed);
-    input::reset();
-    {
-        std::lock_guard lock(post_queue().mutex);
-        post_queue().items.clear();
-    }
     persistent_ = std::make_unique<Scene>();
     persistent_->name = "DontDestroyOnLoad";
     auto factories = subsystem_factories();
@@ -87,6 +108,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         // A subsystem that cannot start (an unwritable data folder, say) leaves no engine behind.
         while (!subsystems_.empty()) subsystems_.pop_back();
         g_engine = nullptr;
+        forget_engine(this);
         throw;
     }
 }
@@ -102,6 +124,7 @@ Engine::~Engine() {
     routines_.clear();
     while (!subsystems_.empty()) subsystems_.pop_back();
     g_engine = nullptr;
+    forget_engine(this);
 }
 
 Subsystem* Engine::find_subsystem(std::string_view name) const {
@@ -117,10 +140,13 @@ void Engine::frame(double real_dt) {
     journal().set_frame(time_.frame);
     time_.real_delta = static_cast<float>(real_dt);
     time_.real_time += real_dt;
+    {
+        std::lock_guard lock(posted_->mutex);
+        posted_->clock = time_.real_time;
+    }
     time_.delta = static_cast<float>(real_dt * time_.time_scale);
     time_.time += time_.delta;
 
-    input::begin_frame();
     for (auto& s : subsystems_) s->on_frame_begin();
     apply_input();
     run_pending_starts();
@@ -129,7 +155,7 @@ void Engine::frame(double real_dt) {
     run_delayed_calls();
     resume_routines();
     dispatch(kLateList, &Component::late_update, "late_update");
-    gui::begin_pass();
+    for (auto& s : subsystems_) s->on_gui_begin();
     dispatch(kGuiList, &Component::on_gui, "on_gui");
     resume_end_of_frame();
     run_destroys();
@@ -145,8 +171,8 @@ void Engine::apply_input() {
     // Posted work first: it is what other threads reported before this frame.
     std::vector<std::function<void()>> ready;
     {
-        std::lock_guard lock(post_queue().mutex);
-        auto& items = post_queue().items;
+        std::lock_guard lock(posted_->mutex);
+        auto& items = posted_->items;
         if (!items.empty()) {
             auto due = [&](auto& it) { return it.first <= time_.real_time + 1e-9; };
             for (auto& it : items)
@@ -161,7 +187,7 @@ void Engine::apply_input() {
         for (auto& fn : input_now_) guarded(nullptr, "input", fn);
         input_now_.clear();
     }
-    input::drive_joysticks();
+    for (auto& s : subsystems_) s->on_input_applied();
 }
 
 void Engine::run_pending_starts() {
@@ -220,11 +246,7 @@ void Engine::run_delayed_calls() {
         for (const DelayedCall& d : firing_calls_) {
             auto* c = static_cast<Component*>(Object::find(d.owner));
             if (!c) continue;
-            try {
-                d.op->invoke(c, {});
-            } catch (const std::exception& ex) {
-                report_error(c, d.op->name, ex.what());
-            }
+            guarded(c, d.op->name, [&] { d.op->invoke(c, {}); });
         }
         firing_calls_.clear();
     }
@@ -708,9 +730,7 @@ void Engine::invoke_bound(const BoundCall& call) {
     }
     Component* c = target->get_component(call.cls);
     if (!c) {
-        log::error(fmt::format("Error in button call {}.{}: {} carries no {}", call.cls, call.op, target->name,
-                               call.cls));
-        ++escaped_errors_;
+        report_error(nullptr, "button call " + call.cls + "." + call.op, target->name + " carries no " + call.cls);
         return;
     }
     const OpInfo* op = c->class_info().op(call.op, call.arg.is_none() ? 0 : 1);
@@ -740,7 +760,10 @@ void TextEvent::invoke(const std::string& arg) {
     }
 }
 
-void Engine::post(std::function<void()> fn, double real_delay) { post_to_main(std::move(fn), real_delay); }
+void Engine::post(std::function<void()> fn, double real_delay) {
+    std::lock_guard lock(posted_->mutex);
+    posted_->items.emplace_back(posted_->clock + real_delay, std::move(fn));
+}
 
 // Delayed calls and routines ------------------------------------------------------------------------
 
@@ -886,5 +909,24 @@ void Engine::unload_scene() {
 namespace time {
 float real_delta() { return engine().time().real_delta; }
 }  // namespace time
+
+uint64_t world_pose_hash(const Engine& e) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    e.for_each_object([&](GameObject& go) {
+        const Transform::Pose p = go.transform().world_pose();
+        for (float f : {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z,
+                        p.rotation.w, p.scale.x, p.scale.y, p.scale.z})
+            mix(f);
+    });
+    return h;
+}
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,7 +128,8 @@ public:
     // Behaviours created from now on get these values before their awake (scenario `preset`).
     void preset(std::string cls, std::string field, Value v);
 
-    // Main-thread work posted from other threads.
+    // Work for this engine's thread, from any thread: runs at the start of the first frame whose
+    // real time has reached `real_delay` seconds from now.
     void post(std::function<void()> fn, double real_delay);
 
     // Pending counts, for tests and benchmarks.
@@ -210,7 +212,6 @@ private:
     void delete_tree(GameObject* go);
     void delete_subtree(GameObject* go);
     void unload_scene();
-    void load_scene_file(const std::string& name, int index);
     void resume(uint64_t id);
     RoutineRec* routine(uint64_t id);
     void free_routine(uint64_t id);
@@ -271,8 +272,20 @@ private:
         Value value;
     };
     std::vector<Preset> presets_;
+    // Posted work, reached from other threads: the real time as of the last frame start, and the
+    // work with its due real time.
+    struct Posted {
+        std::mutex mutex;
+        double clock = 0;
+        std::vector<std::pair<double, std::function<void()>>> items;
+    };
+    std::unique_ptr<Posted> posted_ = std::make_unique<Posted>();
     uint64_t escaped_errors_ = 0;
 };
+
+// FNV-1a over the bits of every object's world position, rotation and lossy scale, in scene order:
+// two engines whose scenes ended in the same place give the same.
+uint64_t world_pose_hash(const Engine& e);
 
 // The running engine; null when none is.
 Engine* current_engine();

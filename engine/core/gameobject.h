@@ -114,7 +114,7 @@ private:
         if (watcher_) watcher_->on_transform_changed(*this);
         for (Transform* c : children_) c->mark(count);
     }
-    inline static uint64_t changes_ = 0;
+    inline static thread_local uint64_t changes_ = 0;
     friend class GameObject;
     friend class Engine;
     friend class SceneLoader;
@@ -188,7 +188,7 @@ private:
     friend class Transform;
     friend class SceneLoader;
     GameObject() { ++hierarchy_changes_; }
-    inline static uint64_t hierarchy_changes_ = 0;
+    inline static thread_local uint64_t hierarchy_changes_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;

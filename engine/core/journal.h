@@ -51,6 +51,18 @@ private:
 };
 
 // The process's journal (one engine runs at a time).
+// The journal of the calling thread: each thread running an engine has its own. A worker thread
+// started for an engine binds the engine thread's journal so that what it logs is seen there.
 Journal& journal();
+class JournalBinding {
+public:
+    explicit JournalBinding(Journal& j);
+    ~JournalBinding();
+    JournalBinding(const JournalBinding&) = delete;
+    JournalBinding& operator=(const JournalBinding&) = delete;
+
+private:
+    Journal* previous_;
+};
 
 }  // namespace engine

@@ -51,9 +51,17 @@ void Journal::clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
 }
+namespace {
+thread_local Journal* t_bound = nullptr;
+}  // namespace
+
 Journal& journal() {
-    static Journal j;
+    if (t_bound) return *t_bound;
+    thread_local Journal j;
     return j;
 }
+
+JournalBinding::JournalBinding(Journal& j) : previous_(t_bound) { t_bound = &j; }
+JournalBinding::~JournalBinding() { t_bound = previous_; }
 
 }  // namespace engine

@@ -3,12 +3,13 @@
 namespace engine {
 namespace detail {
 std::vector<Slot>& object_slots() {
-    static std::vector<Slot> slots(1);  // slot 0 stays empty so that id 0 means none
+    // Per thread, like the engine: slot 0 stays empty so that id 0 means none.
+    thread_local std::vector<Slot> slots(1);
     return slots;
 }
 namespace {
 std::vector<uint32_t>& free_slots() {
-    static std::vector<uint32_t> f;
+    thread_local std::vector<uint32_t> f;
     return f;
 }
 }  // namespace

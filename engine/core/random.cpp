@@ -7,11 +7,11 @@
 namespace engine::random {
 namespace {
 std::mt19937_64& gen() {
-    static std::mt19937_64 g(1);
+    thread_local std::mt19937_64 g(1);
     return g;
 }
 std::deque<double>& queued() {
-    static std::deque<double> q;
+    thread_local std::deque<double> q;
     return q;
 }
 bool take(double& v) {

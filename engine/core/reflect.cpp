@@ -1,6 +1,7 @@
 #include "engine/core/reflect.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/core/text.h"
 
@@ -135,6 +136,9 @@ const ClassInfo* Registry::find(std::type_index type) const {
 }
 
 void Registry::seal() {
+    // Engines on several threads may start together; the first seals, the others wait for it.
+    static std::mutex sealing;
+    std::lock_guard lock(sealing);
     if (sealed_) return;
     sealed_ = true;
     for (auto& c : classes_) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/journal.h"
+
 namespace engine {
 
 class Engine;
@@ -31,6 +33,10 @@ public:
     virtual ~Subsystem() = default;
     // At the start of each frame, before input is applied (main thread).
     virtual void on_frame_begin() {}
+    // After posted work and queued input have been applied, before pending starts.
+    virtual void on_input_applied() {}
+    // Before the frame's on_gui calls.
+    virtual void on_gui_begin() {}
     // Once per fixed step, after the behaviours' fixed_update: step, then dispatch contacts.
     virtual void on_fixed_step(float dt) {}
     // After the last object of a scene has been destroyed on unload.
@@ -43,8 +49,30 @@ struct SubsystemRegistrar {
     SubsystemRegistrar(const char* name, int order, SubsystemFactory factory);
 };
 
-// Work handed to the main thread from another thread (push client events, SDK callbacks). Runs at
-// the start of the first frame whose real time has reached `real_delay` seconds from now.
+// Work handed to the engine of the calling thread for later (Engine::post); code on another thread
+// posts through the engine itself, which a subsystem has at hand.
 void post_to_main(std::function<void()> fn, double real_delay = 0);
+
+// A worker thread started on an engine's behalf (an SDK callback thread) carries the engine's
+// journal and post target: made on the engine's thread, entered on the worker's.
+class WorkerBinding {
+public:
+    WorkerBinding();
+    class Entered {
+    public:
+        explicit Entered(const WorkerBinding& b);
+        ~Entered();
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+
+    private:
+        Engine* previous_;
+        JournalBinding journal_;
+    };
+
+private:
+    Engine* engine_;
+    Journal* journal_;
+};
 
 }  // namespace engine

@@ -73,7 +73,6 @@ private:
         T payload;
     };
     static int64_t tick(double t) { return static_cast<int64_t>(std::floor(t * kTicksPerSecond)); }
-    // Far entries wait in a heap, earliest on top, until they come within the wheel's reach.
     // Insertion sort: a slot holds few entries, mostly already in order.
     static void sort_slot(std::vector<Entry>& v) {
         for (size_t i = 1; i < v.size(); ++i) {
@@ -97,6 +96,7 @@ private:
     }
 
     std::vector<std::vector<Entry>> slots_ = std::vector<std::vector<Entry>>(kSlots);
+    // Far entries wait in a heap, earliest on top, until they come within the wheel's reach.
     std::vector<Entry> overflow_;
     int64_t cursor_ = 0;
     uint64_t seq_ = 0;

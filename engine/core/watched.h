@@ -10,11 +10,11 @@ namespace engine {
 
 class WatchedFields {
 public:
-    // Writes to watched fields so far, over all of them. Main thread only, like the fields.
+    // Writes to watched fields so far, over all of them, on this thread (the engine's).
     static uint64_t writes() { return writes_; }
 
 protected:
-    inline static uint64_t writes_ = 0;
+    inline static thread_local uint64_t writes_ = 0;
 };
 
 template <class T>

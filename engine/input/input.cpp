@@ -21,7 +21,7 @@ struct State {
     std::vector<Ref<VirtualJoystick>> sticks;
 };
 State& state() {
-    static State s;
+    thread_local State s;
     return s;
 }
 void raise(const JoystickEvent& e, bool end) {
@@ -69,6 +69,18 @@ void unsubscribe(Component& owner) {
 }
 void raise_joystick_move(const JoystickEvent& e) { raise(e, false); }
 void raise_joystick_end(const JoystickEvent& e) { raise(e, true); }
+namespace {
+// Input's part of the frame: a fresh state for each engine, the frame's edges cleared first thing,
+// the virtual joysticks driven once the frame's input is in.
+class InputSubsystem final : public Subsystem {
+public:
+    InputSubsystem() { reset(); }
+    void on_frame_begin() override { begin_frame(); }
+    void on_input_applied() override { drive_joysticks(); }
+};
+const SubsystemRegistrar kRegistrar("input", 0, [](Engine&) { return std::make_unique<InputSubsystem>(); });
+}  // namespace
+
 }  // namespace input
 
 input::JoystickEvent VirtualJoystick::event() const {

@@ -81,7 +81,7 @@ void ParticleSystem::awake() {
 }
 namespace {
 std::vector<Ref<ParticleSystem>>& live_systems() {
-    static std::vector<Ref<ParticleSystem>> v;
+    thread_local std::vector<Ref<ParticleSystem>> v;
     return v;
 }
 }  // namespace

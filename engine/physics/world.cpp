@@ -68,7 +68,7 @@ const SubsystemRegistrar kRegistrar("physics", 20, [](Engine& e) { return std::m
 
 }  // namespace
 
-World* World::current_ = nullptr;
+thread_local World* World::current_ = nullptr;
 
 Frame frame_of(const Transform& t) {
     const Transform::Pose p = t.world_pose();
@@ -84,7 +84,9 @@ bool moved_since(const Transform& t, uint64_t count) { return t.changed_at() > c
 // so the parts of `a` a kind leaves at 0 stay 0.
 inline bool same_fields(const ColliderRec& r) {
     const ShapeKey& k = r.built;
-    if (!(r.c->center == k.center) || !(k.scale == k.scale)) return false;
+    // The key's scale is the one it was built with; only a NaN in it fails to compare equal.
+    const bool scale_is_nan = std::isnan(k.scale.x) || std::isnan(k.scale.y) || std::isnan(k.scale.z);
+    if (!(r.c->center == k.center) || scale_is_nan) return false;
     switch (r.kind) {
         case ShapeKind::Box: return static_cast<const BoxCollider*>(r.c)->size == k.a;
         case ShapeKind::Sphere: return static_cast<const SphereCollider*>(r.c)->radius == k.a.x;
@@ -144,8 +146,13 @@ World::World(Engine& engine) : engine_(engine) {
     world_->setForceUpdateAllAabbs(false);
     layer_mask_.fill(~0u);
     current_ = this;
-    gCompoundChildShapePairCallback = &child_pair_allowed;
-    gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
+    // Bullet's hooks are process-wide; they ask the world of the calling thread, so they are set
+    // once for every world of every thread.
+    static std::once_flag hooks;
+    std::call_once(hooks, [] {
+        gCompoundChildShapePairCallback = &child_pair_allowed;
+        gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
+    });
 }
 
 World::~World() {
@@ -157,11 +164,7 @@ World::~World() {
     bodies_.clear();
     colliders_.clear();
     world_.reset();
-    if (current_ == this) {
-        current_ = nullptr;
-        gCompoundChildShapePairCallback = nullptr;
-        gCompoundCompoundChildShapePairCallback = nullptr;
-    }
+    if (current_ == this) current_ = nullptr;
 }
 
 // Registration -------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ constexpr int kBodyTag = 1;
 constexpr int kColliderTag = 2;
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Controller };
 
-// World pose and lossy scale of a transform, computed in one walk up its parents.
+// A transform's world pose and lossy scale, as the transform keeps them (Transform::world_pose).
 struct Frame {
     Vec3 position;
     Quat rotation;
@@ -217,7 +217,7 @@ private:
     void scan_particle_systems();
     void gather_particles(float dt);
 
-    static World* current_;
+    static thread_local World* current_;
     Engine& engine_;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -265,7 +265,6 @@ private:
     };
     std::vector<Stretch> stretches_;
     std::vector<const btBroadphaseProxy*> candidates_;
-    // Roots kept across scene loads, looked up again when the scene's root list changes.
 
     World2D world2d_;
 };

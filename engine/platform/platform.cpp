@@ -44,17 +44,17 @@ class DataFolder {
 
 class PlatformServices final : public Subsystem {
   public:
-    explicit PlatformServices(const EngineConfig& c)
+    PlatformServices(Engine& e, const EngineConfig& c)
         : config_(c),
           data_(c.data_dir),
           app_({c.package_id, c.platform, c.assets_dir, data_.path()}),
           prefs_(data_.path(), c.throwaway_data ? SettingsStore::Durability::Off : SettingsStore::Durability::Normal),
           assets_(c.assets_dir),
-          urls_(assets_, [](std::function<void()> fn, double delay) { post_to_main(std::move(fn), delay); }),
+          urls_(assets_, [&e](std::function<void()> fn, double delay) { e.post(std::move(fn), delay); }),
           plugins_([this] { return app_.is_android(); }),
           ads_({.deterministic = c.deterministic,
                 .package_id = [this] { return app_.package_id(); },
-                .post = [](std::function<void()> fn, double delay) { post_to_main(std::move(fn), delay); }}),
+                .post = [&e](std::function<void()> fn, double delay) { e.post(std::move(fn), delay); }}),
           analytics_(data_.path() / sdk::SimulatedAnalytics::kFileName),
           push_(c.deterministic) {
         plugins_.register_class(std::string(kFeedbackMailClass), make_feedback_mail_stand_in());
@@ -83,7 +83,7 @@ class PlatformServices final : public Subsystem {
 };
 
 SubsystemRegistrar registrar("platform", 10,
-                             [](Engine& e) { return std::make_unique<PlatformServices>(e.config()); });
+                             [](Engine& e) { return std::make_unique<PlatformServices>(e, e.config()); });
 
 PlatformServices& services() {
     Engine* e = current_engine();

@@ -44,7 +44,7 @@ engine::Value call_operation(Runner& r, const Command& c, size_t count) {
     // An overloaded operation is chosen by the number of arguments given.
     const engine::OpInfo* op = own.op(m.name, given_args);
     if (!op) op = own.op(m.name);
-    if (!op) throw Failure(own.name + " has no operation \"" + m.name + "\"");
+    if (!op) throw Failure(own.name + " has no operation \"" + m.name + "\"" + near_op(own, m.name));
     if (is_static && !op->is_static) throw Failure(c.args[name_at] + " is not a class-level operation: name an object first");
     size_t given = count - name_at - 1;
     if (given != op->params.size())

@@ -77,7 +77,7 @@ const engine::StaticFieldInfo& static_named(const std::string& dotted) {
     Member m = split_member(dotted);
     const engine::ClassInfo& ci = class_named(m.cls);
     const engine::StaticFieldInfo* s = ci.static_field(m.name);
-    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"");
+    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"" + near_static(ci, m.name));
     return *s;
 }
 
@@ -387,7 +387,7 @@ void exec_event(Runner& r, const Command& c) {
     Member m = split_member(c.args[1]);
     engine::Component& comp = component_on(r.object(r.word(c, 0)), m.cls);
     const engine::FieldInfo* f = comp.class_info().field(m.name);
-    if (!f) throw Failure(comp.class_name() + " has no field \"" + m.name + "\"");
+    if (!f) throw Failure(comp.class_name() + " has no field \"" + m.name + "\"" + near_field(comp.class_info(), m.name));
     if (!f->event) throw Failure(c.args[1] + " is not an event field");
     std::string arg = r.word(c, 2);
     int32_t n = 0;

@@ -2,6 +2,7 @@
 // remembered values, and the demo's narration.
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 
 #include "engine/core/random.h"
 #include "engine/core/scene_loader.h"
@@ -21,7 +22,12 @@ void not_negative(const std::vector<std::string>& a) {
     if (num(a[0]) < 0) throw ParseError(a[0], "expected seconds, 0 or more");
 }
 
-void exec_fps(Runner& r, const Command& c) { r.set_fps(whole(c.args[0])); }
+void exec_fps(Runner& r, const Command& c) {
+    const int fps = whole(c.args[0]);
+    if (r.options().fps_given && fps != r.options().fps && r.note_fps_override())
+        std::cerr << r.name << ":" << c.line << ": fps " << fps << " overrides --fps " << r.options().fps << "\n";
+    r.set_fps(fps);
+}
 
 void exec_seed(Runner& r, const Command& c) {
     int32_t s = whole(c.args[0]);
@@ -40,7 +46,7 @@ void exec_static_set(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
     const engine::ClassInfo& ci = class_named(m.cls);
     const engine::StaticFieldInfo* s = ci.static_field(m.name);
-    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"");
+    if (!s) throw Failure(ci.name + " has no class-level value \"" + m.name + "\"" + near_static(ci, m.name));
     engine::Value v = convert(r.word(c, 1), s->type, r.context());
     try {
         r.set_class_value(*s, v);
@@ -117,7 +123,7 @@ void exec_remember(Runner& r, const Command& c) {
 
 void exec_say(Runner& r, const Command& c) { r.narrate(r.word(c, 0)); }
 void exec_watch(Runner& r, const Command& c) {
-    if (r.narrator()) r.watch(r.word(c, 0), r.word(c, 1));
+    if (r.narrator() || r.options().trace) r.watch(r.word(c, 0), r.word(c, 1));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "engine/scenario/runner.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +24,11 @@ namespace scenario {
 namespace fs = std::filesystem;
 
 Runner::Runner(const Options& options, std::string base_dir, Narrator* narrator)
-    : options_(options), base_dir_(std::move(base_dir)), narrator_(narrator), fps_(options.fps) {
+    : options_(options),
+      base_dir_(std::move(base_dir)),
+      narrator_(narrator),
+      fps_(options.fps),
+      started_(std::chrono::steady_clock::now()) {
     config_.scenes_dir = options.scenes_dir;
     config_.assets_dir = options.assets_dir;
     config_.data_dir = options.data_dir;
@@ -41,7 +49,10 @@ Runner::~Runner() {
 engine::Engine& Runner::eng() {
     if (!engine_) {
         if (config_.data_dir.empty()) {
-            std::string tmpl = (fs::temp_directory_path() / "roboshift-run-XXXXXX").string();
+            // Named by this process, so a later run can sweep what a killed one left.
+            std::string tmpl = options_.temp_root.empty()
+                                   ? (fs::temp_directory_path() / ("roboshift-run-" + std::to_string(::getpid()) + "-XXXXXX")).string()
+                                   : (fs::path(options_.temp_root) / "data-XXXXXX").string();
             if (!::mkdtemp(tmpl.data())) throw Failure("cannot make a fresh data folder");
             owned_data_dir_ = tmpl;
             config_.data_dir = tmpl;
@@ -89,7 +100,7 @@ void Runner::run(const std::vector<Command>& commands) {
         if (engine_) {
             check_errors();
             if (options_.trace || narrator_) poll_journal();
-            if (narrator_) poll_watches();
+            if (narrator_ || options_.trace) poll_watches();
         }
     }
     flush_trace();
@@ -127,9 +138,18 @@ void Runner::wait_game(double seconds) {
 }
 
 void Runner::after_frame() {
+    if (stop_requested()) throw Failure("stopped by a signal");
+    ++frames_run_;
+    if (options_.max_frames > 0 && frames_run_ >= options_.max_frames)
+        throw LimitReached("the scenario reached its limit of " + std::to_string(options_.max_frames) +
+                           " frames (--max-frames)");
+    if (options_.max_seconds > 0 && (frames_run_ & 15) == 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() > options_.max_seconds)
+        throw LimitReached("the scenario ran longer than its limit of " + engine::to_text(options_.max_seconds) +
+                           " s of real time (--timeout)");
     check_errors();
     if (options_.trace || narrator_) poll_journal();
-    if (narrator_) poll_watches();
+    if (narrator_ || options_.trace) poll_watches();
 }
 
 void Runner::check_errors() {
@@ -220,7 +240,7 @@ void Runner::poll_journal() {
 }
 
 void Runner::flush_trace() {
-    if (trace_pending_.empty()) return;
+    if (trace_pending_.empty() && !std::exchange(watch_changed_, false)) return;
     nlohmann::ordered_json line;
     line["frame"] = trace_frame_;
     line["real"] = trace_real_;
@@ -228,8 +248,15 @@ void Runner::flush_trace() {
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (auto& e : trace_pending_) events.push_back({{"kind", kind_name(e.kind)}, {"text", e.text}});
     line["events"] = std::move(events);
+    if (!watches_.empty()) {
+        // The watched values as they stand at the end of that frame.
+        nlohmann::ordered_json watched = nlohmann::ordered_json::object();
+        for (const Watch& w : watches_) watched[w.label] = w.last ? nlohmann::ordered_json(*w.last) : nullptr;
+        line["watch"] = std::move(watched);
+    }
     trace_ += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     trace_pending_.clear();
+    watch_changed_ = false;
 }
 
 std::string Runner::take_trace() {
@@ -237,6 +264,15 @@ std::string Runner::take_trace() {
     if (engine_ && options_.trace) poll_journal();
     flush_trace();
     return std::move(trace_);
+}
+
+void Runner::print(const std::string& text) {
+    if (narrator_) {
+        narrate(text);
+        return;
+    }
+    output_ += text;
+    output_ += '\n';
 }
 
 void Runner::narrate(const std::string& text) {
@@ -277,9 +313,31 @@ void Runner::poll_watches() {
         } catch (const std::exception&) {
         }
         if (now && now != w.last) narrate(w.label + ": " + *now);
+        if (options_.trace && now != w.last && engine_) {
+            // A change is worth a line of its own even when the journal had nothing.
+            uint64_t frame = engine_->time().frame;
+            if (!trace_pending_.empty() && trace_frame_ != frame) flush_trace();
+            if (trace_pending_.empty()) {
+                trace_frame_ = frame;
+                trace_real_ = engine_->time().real_time;
+                trace_game_ = engine_->time().time;
+                watch_changed_ = true;
+            }
+        }
         w.last = std::move(now);
     }
 }
+
+namespace {
+// The journal's last `n` entries, "kind: text" a line, for the report of a run.
+std::string journal_tail(size_t n) {
+    size_t size = engine::journal().size();
+    auto entries = engine::journal().since(size > n ? size - n : 0);
+    std::string out;
+    for (auto& e : entries) out += std::string(kind_name(e.kind)) + ": " + e.text + "\n";
+    return out;
+}
+}  // namespace
 
 // Entry points --------------------------------------------------------------------------------------
 
@@ -294,6 +352,8 @@ void reset_process() {
     engine::assets::clear();
     reset_process_services();
 }
+
+constexpr size_t kJournalTail = 20;
 
 struct QuietLogs {
     QuietLogs() {
@@ -316,6 +376,13 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
     } catch (const ScriptError& e) {
         o.line = e.line;
         o.message = engine::printable(e.what());
+        o.kind = "syntax";
+        return o;
+    }
+    if (commands.empty()) {
+        // Most likely a file that was cut short or the wrong one: passing would hide it.
+        o.message = "the scenario has no commands";
+        o.kind = "syntax";
         return o;
     }
     reset_process();
@@ -323,24 +390,35 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
     QuietLogs quiet;
     {
         Runner r(options, base_dir, narrator);
+        r.name = name;
         try {
             r.run(commands);
             o.passed = true;
+        } catch (const LimitReached& f) {
+            o.line = r.line();
+            o.message = f.what();
+            o.kind = "limit";
         } catch (const Failure& f) {
             o.line = r.line();
             o.message = engine::printable(f.what());
+            o.kind = std::string_view(f.what()).rfind("an error escaped", 0) == 0 ? "error" : "expectation";
         } catch (const std::exception& e) {
             o.line = r.line();
             o.message = engine::printable(e.what());
+            o.kind = "error";
         }
+        o.output = r.take_output();
+        o.journal = journal_tail(kJournalTail);
         o.played = r.played();
+        if (r.started()) o.world_hash = engine::world_pose_hash(r.eng());
         o.trace = r.take_trace();
         if (!o.trace.empty()) {
             // Each line names its scenario, so traces of a suite can be told apart.
             std::string named;
             std::istringstream in(o.trace);
             std::string l;
-            std::string prefix = "{\"scenario\":" + nlohmann::json(name).dump() + ",";
+            std::string prefix =
+                "{\"scenario\":" + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ",";
             while (std::getline(in, l)) named += prefix + l.substr(1) + "\n";
             o.trace = std::move(named);
         }
@@ -351,15 +429,35 @@ Outcome run_text(const std::string& name, const std::string& text, const Options
 }
 
 Outcome run_file(const std::string& path, const Options& options, Narrator* narrator) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Outcome o;
-        o.name = path;
+    Outcome o;
+    o.name = path;
+    o.kind = "file";
+    // Opened without waiting, so a FIFO or a device cannot hold the run; only regular files run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         o.message = "cannot read the file";
         return o;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        o.message = "cannot read the file: not a regular file";
+        return o;
+    }
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            o.message = "cannot read the file";
+            return o;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     std::stringstream s;
-    s << in.rdbuf();
+    s << text;
     std::string base = fs::path(path).parent_path().string();
     return run_text(path, s.str(), options, base.empty() ? "." : base, narrator);
 }

@@ -2,6 +2,8 @@
 // mark, remembered values, and the checks made after every command and every frame.
 #pragma once
 
+#include <chrono>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +17,11 @@
 #include "engine/scenario/values.h"
 
 namespace scenario {
+
+// A limit of the run (frames, real time) was reached.
+struct LimitReached : Failure {
+    using Failure::Failure;
+};
 
 class Runner {
 public:
@@ -73,6 +80,14 @@ public:
     // Where the first escaped error of this command was seen, checked after commands and frames.
     void check_errors();
 
+    // What `print` shows: to the narrator when there is one, else kept for the report.
+    void print(const std::string& text);
+    std::string take_output() { return std::move(output_); }
+    const Options& options() const { return options_; }
+    std::string name;  // the scenario's, for messages outside its result
+    // Once per scenario, the note that its `fps` line overrides --fps.
+    bool note_fps_override() { return !std::exchange(fps_noted_, true); }
+
 private:
     void after_frame();
     void poll_journal();
@@ -88,6 +103,10 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::pair<const engine::StaticFieldInfo*, engine::Value>> early_class_values_;
     int line_ = 0;
+    int64_t frames_run_ = 0;
+    std::chrono::steady_clock::time_point started_;  // for the real-time limit only
+    std::string output_;
+    bool fps_noted_ = false;
 
     size_t mark_ = 0;
     bool allow_errors_ = false;
@@ -100,6 +119,7 @@ private:
     uint64_t trace_frame_ = 0;
     double trace_real_ = 0, trace_game_ = 0;  // the end of that frame
     std::vector<engine::JournalEntry> trace_pending_;
+    bool watch_changed_ = false;  // a watched value changed in trace_frame_
     std::string trace_;
 
     struct Watch {

@@ -222,6 +222,20 @@ const CommandForm* match(const std::vector<std::string>& words, size_t& used) {
 
 }  // namespace
 
+Command parse_command(const std::vector<std::string>& words, int line) {
+    if (words.empty()) throw ParseError("", "expected a command");
+    size_t used = 0;
+    const CommandForm* form = match(words, used);
+    if (!form) unknown_command(words);
+    Command c;
+    c.line = line;
+    c.form = form;
+    c.args.assign(words.begin() + static_cast<std::ptrdiff_t>(used), words.end());
+    check_shape(*form, c.args);
+    if (form->check) form->check(c.args);
+    return c;
+}
+
 std::vector<Command> parse_script(std::string_view text) {
     std::vector<Command> out;
     int line_no = 0;
@@ -232,18 +246,7 @@ std::vector<Command> parse_script(std::string_view text) {
         ++line_no;
         try {
             auto words = split_words(line);
-            if (!words.empty()) {
-                size_t used = 0;
-                const CommandForm* form = match(words, used);
-                if (!form) unknown_command(words);
-                Command c;
-                c.line = line_no;
-                c.form = form;
-                c.args.assign(words.begin() + static_cast<std::ptrdiff_t>(used), words.end());
-                check_shape(*form, c.args);
-                if (form->check) form->check(c.args);
-                out.push_back(std::move(c));
-            }
+            if (!words.empty()) out.push_back(parse_command(words, line_no));
         } catch (const ParseError& e) {
             throw ScriptError(line_no, e.what());
         }
@@ -260,6 +263,7 @@ const std::vector<CommandForm>& command_table() {
         add_acting_commands(t);
         add_checking_commands(t);
         add_service_commands(t);
+        add_inspecting_commands(t);
         return t;
     }();
     return table;

@@ -48,6 +48,8 @@ struct ScriptError : std::runtime_error {
     int line;
 };
 std::vector<Command> parse_script(std::string_view text);
+// One line's words as a command of the table, checked as the parse checks it. Throws ParseError.
+Command parse_command(const std::vector<std::string>& words, int line);
 
 // The table, built once; the parts live beside the commands they run.
 const std::vector<CommandForm>& command_table();
@@ -55,6 +57,7 @@ void add_setup_commands(std::vector<CommandForm>& t);
 void add_acting_commands(std::vector<CommandForm>& t);
 void add_checking_commands(std::vector<CommandForm>& t);
 void add_service_commands(std::vector<CommandForm>& t);
+void add_inspecting_commands(std::vector<CommandForm>& t);
 
 // Word checks shared by shapes and custom checks; each throws ParseError.
 void check_word(const std::string& kind, const std::string& word);

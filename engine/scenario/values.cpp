@@ -5,6 +5,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/text.h"
+#include "engine/scenario/suggest.h"
 
 namespace scenario {
 
@@ -14,8 +15,32 @@ using engine::Value;
 
 const engine::ClassInfo& class_named(const std::string& name) {
     const engine::ClassInfo* ci = engine::Registry::get().find(name);
-    if (!ci) throw Failure("unknown class \"" + name + "\"");
+    if (!ci) {
+        std::vector<std::string> known;
+        for (auto& c : engine::Registry::get().classes()) known.push_back(c->name);
+        throw Failure("unknown class \"" + name + "\"" + did_you_mean(name, known));
+    }
     return *ci;
+}
+
+std::string near_field(const engine::ClassInfo& ci, const std::string& name) {
+    std::vector<std::string> known;
+    for (auto& f : ci.fields) known.push_back(f.name);
+    std::string near = did_you_mean(name, known);
+    if (!near.empty() || known.empty()) return near;
+    std::string all;
+    for (auto& k : known) all += (all.empty() ? "" : ", ") + k;
+    return "; its fields: " + all;
+}
+std::string near_op(const engine::ClassInfo& ci, const std::string& name) {
+    std::vector<std::string> known;
+    for (auto& o : ci.ops) known.push_back(o.name);
+    return did_you_mean(name, known);
+}
+std::string near_static(const engine::ClassInfo& ci, const std::string& name) {
+    std::vector<std::string> known;
+    for (auto& s : ci.statics) known.push_back(s.name.substr(s.name.find('.') + 1));
+    return did_you_mean(name, known);
 }
 
 engine::Component& component_on(engine::GameObject& go, const std::string& cls) {
@@ -27,7 +52,7 @@ engine::Component& component_on(engine::GameObject& go, const std::string& cls) 
 
 const engine::FieldInfo& field_of(const engine::ClassInfo& ci, const std::string& field) {
     const engine::FieldInfo* f = ci.field(field);
-    if (!f) throw Failure(ci.name + " has no field \"" + field + "\"");
+    if (!f) throw Failure(ci.name + " has no field \"" + field + "\"" + near_field(ci, field));
     return *f;
 }
 

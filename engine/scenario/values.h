@@ -19,6 +19,10 @@ struct Failure : std::runtime_error {
 };
 
 const engine::ClassInfo& class_named(const std::string& name);
+// "; did you mean ..." for a name the class has none of: fields, operations, class-level values.
+std::string near_field(const engine::ClassInfo& ci, const std::string& name);
+std::string near_op(const engine::ClassInfo& ci, const std::string& name);
+std::string near_static(const engine::ClassInfo& ci, const std::string& name);
 // The first component of the class (or a class derived from it) on the object.
 engine::Component& component_on(engine::GameObject& go, const std::string& cls);
 const engine::FieldInfo& field_of(const engine::ClassInfo& ci, const std::string& field);

@@ -15,7 +15,8 @@ bool is_ad_event(std::string_view name) {
 }
 
 AdSdkProcess& ad_sdk_process() {
-    static AdSdkProcess p;
+    // The simulated SDK's process is per thread, so engines on other threads have their own.
+    thread_local AdSdkProcess p;
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/subsystem.h"
 
 namespace engine::sdk {
 namespace {
@@ -39,13 +40,17 @@ SimulatedPush::~SimulatedPush() { settle(); }
 
 template <class Fn>
 void SimulatedPush::run_on_worker_and_wait(Fn&& fn) {
-    std::thread worker(std::forward<Fn>(fn));
+    std::thread worker([binding = WorkerBinding(), fn = std::forward<Fn>(fn)]() mutable {
+        WorkerBinding::Entered entered(binding);
+        fn();
+    });
     worker.join();
 }
 
 void SimulatedPush::check_dependencies(StatusHandler done) {
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([this, done = std::move(done), finished] {
+    std::thread worker([this, done = std::move(done), finished, binding = WorkerBinding()] {
+        WorkerBinding::Entered entered(binding);
         int status = status_.load();
         if (done) guarded("dependency check", [&] { done(status); });
         finished->store(true);

@@ -31,10 +31,10 @@ void PointerTrigger::release() {
 namespace gui {
 namespace {
 std::vector<Item>& record() {
-    static std::vector<Item> r;
+    thread_local std::vector<Item> r;
     return r;
 }
-int g_width = 1280, g_height = 720;
+thread_local int g_width = 1280, g_height = 720;
 }  // namespace
 const std::vector<Item>& frame_record() { return record(); }
 void draw_texture(Rect r, std::shared_ptr<engine::Texture> t) { record().push_back({Item::Texture, r, std::move(t), {}}); }
@@ -46,6 +46,15 @@ void set_screen_size(int w, int h) {
     g_width = w;
     g_height = h;
 }
+namespace {
+// The gui record holds one on_gui pass: the pass starts it afresh.
+class GuiSubsystem final : public Subsystem {
+public:
+    void on_gui_begin() override { begin_pass(); }
+};
+const SubsystemRegistrar kRegistrar("gui", 0, [](Engine&) { return std::make_unique<GuiSubsystem>(); });
+}  // namespace
+
 }  // namespace gui
 
 RS_REFLECT(Canvas) { r.field("sorting_order", &Canvas::sorting_order); }

@@ -9,7 +9,7 @@ namespace game {
 // The last answer is kept while it still qualifies: a scan of the scene per call would cost more
 // than the markers it is asked for.
 engine::Camera* main_camera() {
-    static engine::Ref<engine::Camera> last;
+    thread_local engine::Ref<engine::Camera> last;
     if (engine::Camera* cam = last.get())
         if (cam->enabled() && cam->game_object().active_in_hierarchy() && cam->game_object().tag == "MainCamera")
             return cam;

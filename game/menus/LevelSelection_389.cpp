@@ -57,7 +57,7 @@ RS_REFLECT(LevelSelection_389) {
     r.field("bg", &LevelSelection_389::bg);
     r.field("scroll", &LevelSelection_389::scroll);
     r.field("btns", &LevelSelection_389::btns);
-    r.static_field("levelLoaded", &LevelSelection_389::levelLoaded);
+    r.static_field("levelLoaded", [] { return &LevelSelection_389::levelLoaded; });
     r.op("ChangeScene", &LevelSelection_389::ChangeScene);
     r.op("OnLoading", &LevelSelection_389::OnLoading);
     r.op("NextScene", &LevelSelection_389::NextScene);

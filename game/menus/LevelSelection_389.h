@@ -24,7 +24,7 @@ public:
     engine::Ref<engine::GameObject> scroll;
     engine::Ref<engine::GameObject> btns;
     // Game-wide: the scene the last city button named; NextScene loads it. Empty at launch.
-    static inline std::string levelLoaded;
+    static inline thread_local std::string levelLoaded;
 
     static constexpr int32_t kMaxOpen = 2;
 

@@ -94,7 +94,7 @@ RS_REFLECT(MainMenu_389) {
     r.field("playerobj1", &MainMenu_389::playerobj1);
     r.field("playerobj2", &MainMenu_389::playerobj2);
     r.field("buttonSound", &MainMenu_389::buttonSound);
-    r.static_field("ads", &MainMenu_389::ads);
+    r.static_field("ads", [] { return &MainMenu_389::ads; });
     r.op("Play", &MainMenu_389::Play);
     r.op("MoreApps", &MainMenu_389::MoreApps);
     r.op("FeedBack", &MainMenu_389::FeedBack);

@@ -21,7 +21,7 @@ public:
     std::shared_ptr<engine::AudioClip> buttonSound;
     // Game-wide, never cleared: set by the first back-key press, which therefore only clicks; every
     // later press (in this run, whatever scenes came between) opens the exit dialog.
-    static inline bool ads = false;
+    static inline thread_local bool ads = false;
 
     void awake() override;
     void update() override;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/text.h"
-
 namespace game {
 
 void loadingscreen1::start() {

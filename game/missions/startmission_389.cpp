@@ -3,7 +3,7 @@
 #include "game/missions/GameDialogs_389.h"
 #include "game/missions/TimeController_389.h"
 #include "game/missions/lookup.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 
 namespace game {
 

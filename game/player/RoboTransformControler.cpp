@@ -5,7 +5,7 @@
 
 #include "game/missions/GameDialogs_389.h"
 #include "game/missions/GlobalScripts.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 #include "game/player/form_physics.h"
 #include "game/player/forms.h"
 #include "game/player/need.h"

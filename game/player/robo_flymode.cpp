@@ -8,7 +8,7 @@
 #include "game/player/PlaneControler.h"
 #include "game/player/RoboTransformControler.h"
 #include "game/player/Roboflycontroler.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 #include "game/player/form_physics.h"
 #include "game/player/forms.h"
 #include "game/player/need.h"

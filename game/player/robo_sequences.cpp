@@ -3,7 +3,7 @@
 #include "engine/input/input.h"
 #include "game/missions/GameDialogs_389.h"
 #include "game/player/RoboTransformControler.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 #include "game/player/Tranformationplayer.h"
 #include "game/player/form_physics.h"
 #include "game/player/forms.h"

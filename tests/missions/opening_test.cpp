@@ -4,7 +4,7 @@
 #include "game/missions/Missions.h"
 #include "game/missions/Start_game.h"
 #include "game/missions/TimeController_389.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 #include "tests/missions/fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // rates per second, the short way round, never past the wanted values.
 #include "fixture.h"
 #include "game/player/Lookat.h"
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 
 namespace {
 

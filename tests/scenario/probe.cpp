@@ -34,8 +34,8 @@ public:
     int32_t contacts = 0;  // collisions, triggers, particle hits and 2D collisions, each counted once
     engine::TextEvent on_report;  // raised by Report
 
-    static int32_t total;
-    static std::string greeting;
+    static thread_local int32_t total;
+    static thread_local std::string greeting;
 
     void awake() override {
         engine::input::on_joystick_move(*this, [this](const engine::input::JoystickEvent& e) {
@@ -88,8 +88,8 @@ public:
     static void ResetTotal() { total = 0; }
 };
 
-int32_t Probe::total = 0;
-std::string Probe::greeting = "hello";
+thread_local int32_t Probe::total = 0;
+thread_local std::string Probe::greeting = "hello";
 
 }  // namespace probe
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <tinyxml2.h>
 
 #include "tests/scenario/support.h"
 
@@ -106,10 +107,20 @@ TEST_F(Suite, WritesAJUnitReport) {
     std::string out;
     run({file("a.scn", "mark\n"), file("b<&>.scn", "expect static Probe.total == 1\n")}, so, out);
     std::string xml = read("report.xml");
-    EXPECT_NE(xml.find("<testsuite name=\"scenarios\" tests=\"2\" failures=\"1\""), std::string::npos) << xml;
-    EXPECT_NE(xml.find("name=\"" + (dir_ / "a.scn").string() + "\" time="), std::string::npos) << xml;
-    EXPECT_NE(xml.find("b&lt;&amp;&gt;.scn"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<failure message=\"Probe.total: expected 1, found 0\">"), std::string::npos) << xml;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(xml.c_str(), xml.size()), tinyxml2::XML_SUCCESS) << xml;
+    auto* suite = doc.FirstChildElement("testsuites")->FirstChildElement("testsuite");
+    ASSERT_NE(suite, nullptr) << xml;
+    EXPECT_STREQ(suite->Attribute("tests"), "2");
+    EXPECT_STREQ(suite->Attribute("failures"), "1");
+    auto* a = suite->FirstChildElement("testcase");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::string(a->Attribute("file")), (dir_ / "a.scn").string());
+    EXPECT_EQ(a->FirstChildElement("failure"), nullptr);
+    auto* b = a->NextSiblingElement("testcase");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->Attribute("name"), "b<&>.scn");
+    EXPECT_STREQ(b->FirstChildElement("failure")->Attribute("message"), "Probe.total: expected 1, found 0");
 }
 
 TEST_F(Suite, TracesFramesInWhichSomethingHappened) {

@@ -1,4 +1,4 @@
-#include "game/player/SmoothFollow.h"
+#include "game/camera/SmoothFollow.h"
 
 namespace game {
 

@@ -45,9 +45,9 @@ asan: setup
 	@cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^fuzz_'
 
-# The tests that run code on other threads (push client and behaviour, analytics, suite, two
+# The tests that run code on other threads (push client and behaviour, analytics, ads, suite, two
 # engines), under the thread sanitizer; only their programs are built.
-TSAN_TESTS := ^(Push|PushLifetime|Analytics|AnalyticsWithoutEngine|Suite|TwoEngines)\.
+TSAN_TESTS := ^(Push|PushLifetime|Analytics|AnalyticsWithoutEngine|AdsFixture|Suite|TwoEngines)\.
 tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target test_sdk test_missions test_scenario test_consent

@@ -77,7 +77,7 @@ void BM_ExploreWholeBuild(benchmark::State& state) {
     std::stringstream setup;
     setup << in.rdbuf();
     o.setup = setup.str();
-    o.starts = {"Consent", "MainMenu3_389", "MissionSelection3", "The City 2"};
+    o.starts = {"Consent", "MissionSelection3", "The City 2"};
     o.max_screens_per_scene = 3;
     o.max_presses = 1500;
     o.max_time = 60000;

@@ -102,6 +102,8 @@ void exec_timescale(Runner& r, const Command& c) {
 
 void exec_preset(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
+    // The engine first: starting it seals the registry, which rebuilds the classes' field lists.
+    r.eng();
     const engine::FieldInfo& f = field_of(class_named(m.cls), m.name);
     engine::Value v = convert(r.word(c, 1), f.type, r.context());
     r.keep_across_restart([&r, cls = m.cls, name = m.name, v] { r.eng().preset(cls, name, v); });

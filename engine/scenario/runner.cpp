@@ -273,7 +273,9 @@ void Runner::poll_journal() {
         if (!narrator_) continue;
         if (e.kind == engine::JournalKind::Scene) narrate("Scene " + e.text + " loaded");
         if (e.kind == engine::JournalKind::Click) narrate("Pressed " + e.text);
-        if (e.kind == engine::JournalKind::Error) narrate("Error: " + e.text);
+        // Only errors that escaped: other error-log lines are the game's own reports (the push
+        // client's status lines are written there).
+        if (e.kind == engine::JournalKind::Error && e.text.rfind("Error in ", 0) == 0) narrate("Error: " + e.text);
     }
 }
 

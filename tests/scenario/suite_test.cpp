@@ -189,13 +189,15 @@ TEST_F(Program, ExitStatuses) {
 TEST_F(Program, DemoNarratesToItsEnd) {
     std::string out;
     ASSERT_EQ(roboshift("demo", out), 0) << out;
-    for (const char* line : {"Scene Task2_389 loaded", "Pressed btn_Rocket", "Cars destroyed: 10/10",
+    for (const char* line : {"Scene Consent loaded", "Pressed OkButton", "Scene Task2_389 loaded", "Pressed btn_Rocket", "Cars destroyed: 10/10",
                              "Success dialog: shown", "Scene Rewards loaded",
                              "The application starts again on the same data folder", "missions won: 1",
                              "; errors: 0\n", "The demo has reached its end."})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    // A watched text is told once it is set, never as an empty line.
+    // A watched text is told once it is set, never as an empty line; the error log's own lines
+    // (the push client's status) are not errors to a person.
     EXPECT_EQ(out.find(": \n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExploreReportsForToolsAndSaysWhenItIsNotClean) {

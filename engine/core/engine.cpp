@@ -86,6 +86,8 @@ GameObject* Scene::find_template(std::string_view n) const {
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     if (g_engine) throw std::logic_error("an engine is already running on this thread");
     g_engine = this;
+    static std::atomic<uint32_t> serials{0};
+    engine_serial_ = ++serials;
     {
         std::lock_guard lock(live_engines().mutex);
         live_engines().all.push_back(this);
@@ -490,8 +492,12 @@ const std::vector<Engine::Placed>& Engine::scene_order() const {
     if (order_kept_ && order_at_ == now && order_scene_ == scene_.get() && order_persistent_ == persistent_.get())
         return order_;
     order_.clear();
-    auto place = [this](auto& self, GameObject& go) -> void {
+    ++order_stamp_;
+    const uint64_t stamp = (static_cast<uint64_t>(engine_serial_) << 40) | order_stamp_;
+    order_listing_ = stamp;
+    auto place = [this, stamp](auto& self, GameObject& go) -> void {
         const size_t at = order_.size();
+        TagIndex::place(go, stamp, at);
         order_.push_back({&go, 0});
         for (Transform* t : go.transform().children()) self(self, t->game_object());
         order_[at].end = order_.size();
@@ -504,18 +510,54 @@ const std::vector<Engine::Placed>& Engine::scene_order() const {
     return order_;
 }
 
-// Active objects only: an inactive one hides its subtree.
-void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
-    const std::vector<Engine::Placed>& order = engine().scene_order();
-    for (size_t i = 0; i < order.size();) {
-        GameObject* go = order[i].object;
-        if (!go->active_in_hierarchy()) {
-            i = order[i].end;
-            continue;
+// Active objects only, in scene order. "Untagged" is not indexed: its search walks the scene.
+template <class F>
+static void each_tagged(std::string_view tag, F&& fn) {
+    const uint64_t key = Tag::key_of(tag);
+    Engine& e = engine();
+    const std::vector<Engine::Placed>& order = e.scene_order();
+    if (key == Tag::kUntaggedKey) {
+        for (size_t i = 0; i < order.size();) {
+            GameObject* go = order[i].object;
+            if (!go->active_in_hierarchy()) {
+                i = order[i].end;
+                continue;
+            }
+            if (go->tag.key() == key && go->tag == tag && !fn(go)) return;
+            ++i;
         }
-        if (go->tag.size() == tag.size() && go->tag == tag) out.push_back(go);
-        ++i;
+        return;
     }
+    TagIndex::List* l = TagIndex::find(key);
+    if (!l) return;
+    const uint64_t stamp = e.order_listing();
+    if (l->sorted_stamp != stamp) TagIndex::sort(*l, stamp);
+    for (GameObject* go : l->objects) {
+        if (!TagIndex::listed(*go, stamp)) break;  // the rest are outside the scene order
+        if (go->active_in_hierarchy() && go->tag == tag && !fn(go)) return;
+    }
+}
+
+void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
+    each_tagged(tag, [&](GameObject* go) {
+        out.push_back(go);
+        return true;
+    });
+}
+
+std::vector<GameObject*> find_objects_with_tag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    find_objects_with_tag(tag, out);
+    return out;
+}
+
+GameObject* find_with_tag(std::string_view tag) {
+    GameObject* found = nullptr;
+    each_tagged(tag, [&](GameObject* go) {
+        found = go;
+        return false;
+    });
+    return found;
 }
 
 void Engine::dont_destroy_on_load(GameObject& go) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,28 @@ struct Time {
     double fixed_accumulator = 0;
     static constexpr float kFixedDelta = 0.02f;
     static constexpr float kMaxTimeScale = 100;
+};
+
+// The objects of each tag but "Untagged", by tag key, per thread (an engine runs on one thread).
+// A key's list is put in scene order when it is read after the order or the list changed.
+struct TagIndex {
+    struct List {
+        std::vector<GameObject*> objects;
+        uint64_t sorted_stamp = 0;  // the scene-order listing it was sorted for; 0: not sorted
+    };
+    static List* find(uint64_t key);
+    static void add(GameObject& go);
+    static void remove(GameObject& go, uint64_t key);
+    static void sort(List& l, uint64_t stamp);
+    static bool listed(const GameObject& go, uint64_t stamp);
+    static void place(GameObject& go, uint64_t stamp, size_t pos);
+
+private:
+    struct Lists {
+        std::unordered_map<uint64_t, List> map;
+        ~Lists();
+    };
+    static std::unordered_map<uint64_t, List>* lists();
 };
 
 class Engine {
@@ -99,6 +122,8 @@ public:
         size_t end;
     };
     const std::vector<Placed>& scene_order() const;
+    // Names the listing scene_order() answered last; objects in it carry the same stamp.
+    uint64_t order_listing() const { return order_listing_; }
 
     // The error boundary: runs fn, and an error that escapes is logged (and counted).
     template <class F>
@@ -231,6 +256,9 @@ private:
 
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> persistent_;  // objects kept across loads
+    mutable uint64_t order_stamp_ = 0;
+    mutable uint64_t order_listing_ = 0;  // names the listing in order_ (engine serial and count)
+    uint32_t engine_serial_ = 0;
     mutable std::vector<Placed> order_;     // scene_order(), listed when order_at_ and the scenes were these
     mutable bool order_kept_ = false;
     mutable uint64_t order_at_ = 0;

@@ -34,6 +34,12 @@ public:
     std::vector<GameObject*> roots;      // scene order
     std::vector<GameObject*> templates;  // named templates: never active, copied by instantiate
     GameObject* find_template(std::string_view name) const;
+    // While the scene unloads, its first `gone_roots` roots (and templates) are already deleted:
+    // unloading goes through the lists in order, so dropping each from the front would make it
+    // quadratic. Nothing reads those entries.
+    size_t gone_roots = 0;
+    size_t gone_templates = 0;
+    bool unloading = false;
 };
 
 struct Time {
@@ -110,7 +116,7 @@ public:
     template <class F>
     void visit_roots(F&& fn) const {
         if (scene_)
-            for (GameObject* r : scene_->roots) fn(*r);
+            for (size_t i = scene_->gone_roots; i < scene_->roots.size(); ++i) fn(*scene_->roots[i]);
         if (persistent_)
             for (GameObject* r : persistent_->roots) fn(*r);
     }
@@ -215,6 +221,9 @@ private:
     };
     struct Bucket {
         std::vector<Component*> items;
+        // on[i]: items[i] is called (its dispatch_). Read in order, so that a behaviour the frame
+        // skips is never touched and one it calls is touched only by the call.
+        std::vector<uint8_t> on;
         bool has_holes = false;
     };
     static constexpr int kUpdateList = 0, kFixedList = 1, kLateList = 2, kGuiList = 3;
@@ -232,9 +241,11 @@ private:
     void activate_tree(GameObject& go, bool parent_active);
     void become_live(Component& c);
     void become_dead(Component& c);
+    void set_dispatch(Component& c, bool on);
     void destroy_now(GameObject& go);
     void destroy_component_now(Component& c);
     void delete_tree(GameObject* go);
+    void drop_unstarted(std::vector<Component*>& unstarted);
     void delete_subtree(GameObject* go);
     void unload_scene();
     void resume(uint64_t id);
@@ -271,6 +282,9 @@ private:
     // Per-hook lists, one bucket per class in class order.
     std::array<std::vector<Bucket>, 4> lists_;
     std::vector<Component*> pending_start_;
+    // While a scene unloads, the behaviours of deleted trees that never started; they leave
+    // pending_start_ in one pass at the end.
+    std::vector<Component*>* unstarted_sink_ = nullptr;
     uint64_t next_seq_ = 0;
 
     TimerWheel<DelayedCall> delayed_;

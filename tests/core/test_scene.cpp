@@ -501,3 +501,52 @@ TEST(SceneLoad, ABuildOrderThatIsNotAListIsAnError) {
     empty.write("build.json", R"({"scenes": []})");
     EXPECT_TRUE(check_scenes(empty.path.string()).empty());
 }
+
+namespace {
+// Notes, when it goes, which roots it can still find, and asks for the object named in `also` to be
+// destroyed (at the end of a frame, by then long gone with the scene).
+class UnloadWitness : public Component {
+public:
+    std::string also;
+    static inline std::vector<std::string> seen;
+    void start() override { seen.push_back(object_name() + " started"); }
+    void on_destroy() override {
+        std::string line = object_name() + ":";
+        for (const char* n : {"r0", "r1", "r2", "r3"})
+            if (engine::find(n)) line += std::string(" ") + n;
+        seen.push_back(line);
+        if (!also.empty())
+            if (GameObject* g = engine::find(also)) engine::destroy(g);
+    }
+};
+}  // namespace
+RS_REFLECT(UnloadWitness) { r.field("also", &UnloadWitness::also); }
+
+// Unloading goes root by root in scene order and what is not yet gone is still found, whether or
+// not the scene ran a frame.
+TEST(SceneUnload, RootsGoInOrderAndStayFindableUntilTheirTurn) {
+    SceneFolder dir;
+    std::string objects;
+    for (int i = 0; i < 4; ++i) {
+        if (i) objects += ",";
+        objects += R"({"name": "r)" + std::to_string(i) + R"(", "components": [{"type": "UnloadWitness")" +
+                   (i == 0 ? std::string(R"(, "fields": {"also": "r2"})") : std::string()) + "}]}";
+    }
+    dir.write("main.json", R"({"objects": [)" + objects + "]}");
+    dir.write("other.json", R"({"objects": [{"name": "x"}]})");
+    dir.write("build.json", R"({"scenes": ["main", "other"]})");
+    for (bool ran_a_frame : {true, false}) {
+        SCOPED_TRACE(ran_a_frame ? "after a frame" : "before any frame");
+        Engine e(dir.config());
+        e.load_now("main");
+        if (ran_a_frame) e.frame(1.0 / 60);
+        UnloadWitness::seen.clear();
+        e.load_now("other");
+        // r0's own tree is switched off before its on_destroy, so it no longer finds itself.
+        const std::vector<std::string> want{"r0: r1 r2 r3", "r1: r2 r3", "r2: r3", "r3:"};
+        EXPECT_EQ(UnloadWitness::seen, want);
+        EXPECT_NE(find("x"), nullptr);
+        e.frame(1.0 / 60);
+        EXPECT_EQ(UnloadWitness::seen, want) << "nothing of the old scene starts";
+    }
+}

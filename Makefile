@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test sanitize asan tsan bench fuzz install clean
+.PHONY: setup build demo test sanitize asan tsan bench fuzz install privacy-text clean
 
 setup:
 	@bash scripts/setup.sh
@@ -45,12 +45,12 @@ asan: setup
 	@cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^fuzz_'
 
-# The tests that run code on other threads (push client, analytics, suite), under the thread
-# sanitizer; only their programs are built.
-TSAN_TESTS := ^(Push|Analytics|AnalyticsWithoutEngine|Suite)\.
+# The tests that run code on other threads (push client and behaviour, analytics, ads, suite, two
+# engines), under the thread sanitizer; only their programs are built.
+TSAN_TESTS := ^(Push|PushLifetime|Analytics|AnalyticsWithoutEngine|AdsFixture|Suite|TwoEngines)\.
 tsan: setup
 	@cmake --preset tsan >/dev/null
-	@cmake --build build/tsan -j $(JOBS) --target test_sdk test_missions test_scenario
+	@cmake --build build/tsan -j $(JOBS) --target test_sdk test_missions test_scenario test_consent
 	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
@@ -61,6 +61,10 @@ FUZZ_TARGETS ?= cipher jpeg scene scenario_parse scenario_run
 fuzz: setup
 	@FUZZ_BUILD_JOBS=$(JOBS) bash scripts/fuzz.sh build
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-600} bash scripts/fuzz.sh run $(FUZZ_TARGETS)
+
+# The packaged privacy text, encrypted again from its plain text with the build's pass phrase.
+privacy-text: build
+	@$(BUILD)/roboshift cipher encrypt --in assets/UserContent.plain.txt --out assets/UserContent.txt
 
 clean:
 	rm -rf build

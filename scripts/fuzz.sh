@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh run NAME...      runs each named target (cipher jpeg scene scenario_parse
 #                                    scenario_run) over its corpus, seeded from the project's files
 # FUZZ_SECONDS (default 20) bounds each run; FUZZ_RUNS, when set, stops it after that many inputs
-# instead. FUZZ_BUILD_JOBS (default 2) is the build's parallelism. Exit status 1 when a target
+# instead; FUZZ_FLAGS adds libFuzzer flags (say -max_len=4096). FUZZ_BUILD_JOBS (default 2) is the build's parallelism. Exit status 1 when a target
 # finds a fault (the input is saved as build/fuzz/crash-*), 77 when there is no clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,8 +61,9 @@ case "${1:-}" in
       [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS")
       dict=()
       [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+      read -r -a extra <<<"${FUZZ_FLAGS:-}"
       echo "== fuzz $name"
-      "$bin" "${limit[@]}" "${dict[@]}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$bin" "${limit[@]}" "${dict[@]}" "${extra[@]}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$out/" "$out/corpus/$name" || status=1
     done
     exit $status

@@ -3,6 +3,7 @@
 // kind, a short text and the frame it happened in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,12 +43,13 @@ public:
     std::vector<JournalEntry> since(size_t from) const;
     size_t size() const;
     void clear();
-    void set_frame(uint64_t frame) { frame_ = frame; }
+    // The main thread sets it while other threads add entries.
+    void set_frame(uint64_t frame) { frame_.store(frame, std::memory_order_relaxed); }
 
 private:
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
-    uint64_t frame_ = 0;
+    std::atomic<uint64_t> frame_{0};
 };
 
 // The process's journal (one engine runs at a time).

@@ -36,7 +36,7 @@ namespace engine {
 
 void Journal::add(JournalKind kind, std::string text, uint64_t object) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(JournalEntry{kind, std::move(text), object, frame_});
+    entries_.push_back(JournalEntry{kind, std::move(text), object, frame_.load(std::memory_order_relaxed)});
 }
 std::vector<JournalEntry> Journal::since(size_t from) const {
     std::lock_guard lock(mutex_);

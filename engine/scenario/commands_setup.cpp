@@ -100,8 +100,10 @@ void exec_timescale(Runner& r, const Command& c) {
 
 void exec_preset(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
+    // The engine first: starting it seals the registry, which rebuilds the classes' field lists.
+    auto& e = r.eng();
     const engine::FieldInfo& f = field_of(class_named(m.cls), m.name);
-    r.eng().preset(m.cls, m.name, convert(r.word(c, 1), f.type, r.context()));
+    e.preset(m.cls, m.name, convert(r.word(c, 1), f.type, r.context()));
 }
 
 void exec_random_next(Runner& r, const Command& c) {

@@ -96,6 +96,12 @@ std::string Runner::word(const Command& c, size_t i) const {
 void Runner::run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
         line_ = c.line;
+        if (options_.on_command) {
+            std::string text = c.form->name;
+            for (const std::string& a : c.args)
+                text += " " + (a.empty() || a.find_first_of(" \t\"") != std::string::npos ? nlohmann::json(a).dump() : a);
+            options_.on_command(c.line, text);
+        }
         c.form->exec(*this, c);
         if (engine_) {
             check_errors();
@@ -138,6 +144,7 @@ void Runner::wait_game(double seconds) {
 }
 
 void Runner::after_frame() {
+    if (options_.on_frame) options_.on_frame(*engine_);
     if (stop_requested()) throw Failure("stopped by a signal");
     ++frames_run_;
     if (options_.max_frames > 0 && frames_run_ >= options_.max_frames)

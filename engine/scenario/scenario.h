@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Engine;
+}
+
 namespace scenario {
 
 struct Options {
@@ -23,6 +27,10 @@ struct Options {
     int fps = 60;
     uint64_t seed = 1;
     bool trace = false;  // collect Outcome::trace
+    // For watching a run (the viewer): before each command, with its line and text, and after
+    // each frame. An exception from either ends the run as a failure.
+    std::function<void(int line, const std::string& command)> on_command;
+    std::function<void(engine::Engine&)> on_frame;
     bool fps_given = false;  // --fps was written: a scenario's own `fps` line says it overrides it
     // Limits of one scenario: frames run, and real time taken (0: none). Reaching one fails it.
     int64_t max_frames = 0;

@@ -51,6 +51,10 @@ void SimulatedPush::check_dependencies(StatusHandler done) {
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread worker([this, done = std::move(done), finished, binding = WorkerBinding()] {
         WorkerBinding::Entered entered(binding);
+        if (!deterministic_) {
+            std::unique_lock lock(hold_mutex_);
+            hold_cv_.wait(lock, [this] { return !held_; });
+        }
         int status = status_.load();
         if (done) guarded("dependency check", [&] { done(status); });
         finished->store(true);
@@ -107,7 +111,21 @@ void SimulatedPush::deliver_message(const PushMessage& message) {
     });
 }
 
+void SimulatedPush::hold_checks(bool on) {
+    {
+        std::lock_guard lock(hold_mutex_);
+        held_ = on;
+    }
+    if (!on) hold_cv_.notify_all();
+}
+
+size_t SimulatedPush::subscriptions() const {
+    std::lock_guard lock(mutex_);
+    return token_handlers_.size() + message_handlers_.size();
+}
+
 void SimulatedPush::settle() {
+    hold_checks(false);
     std::vector<Worker> all;
     {
         std::lock_guard lock(workers_mutex_);

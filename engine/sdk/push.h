@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,13 @@ class SimulatedPush : public PushClient {
     // Waits for pending work, then drops handlers and the status.
     void reset();
 
+    // For tests of what happens while a check is under way: while held, a background check waits
+    // before it completes (a deterministic check completes before check_dependencies returns, so
+    // is never held). settle(), reset() and the destructor let go first.
+    void hold_checks(bool on);
+    // Handlers of both kinds subscribed now.
+    size_t subscriptions() const;
+
   private:
     struct Worker {
         std::thread thread;
@@ -85,7 +93,10 @@ class SimulatedPush : public PushClient {
 
     std::atomic<int> status_{kPushAvailable};
     bool deterministic_;
-    std::mutex mutex_;
+    std::mutex hold_mutex_;
+    std::condition_variable hold_cv_;
+    bool held_ = false;
+    mutable std::mutex mutex_;
     std::vector<std::pair<uint64_t, std::shared_ptr<TokenHandler>>> token_handlers_;
     std::vector<std::pair<uint64_t, std::shared_ptr<MessageHandler>>> message_handlers_;
     uint64_t next_id_ = 1;

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <random>
 
+#include "engine/core/engine.h"
+#include "engine/platform/platform.h"
 #include "tests/platform/test_support.h"
 
 using engine::JournalKind;
@@ -461,6 +463,11 @@ TEST(SettingsStore, AFullDiskStillReadsAndEachWriteFailsClearly) {
                 if (std::string(e.what()).find("LevelOpen") == std::string::npos) ::_exit(5);
             }
             if (s.get_int("LevelOpen") != 4) ::_exit(6);
+            // An engine starts on it too, and reads the same.
+            engine::EngineConfig config;
+            config.data_dir = dir.path().string();
+            engine::Engine e(config);
+            if (engine::platform::prefs().get_int("LevelOpen") != 4) ::_exit(10);
             // No store yet: it starts empty, and sets fail the same way.
             SettingsStore empty(fresh.path());
             if (!empty.list().empty()) ::_exit(7);
@@ -478,7 +485,8 @@ TEST(SettingsStore, AFullDiskStillReadsAndEachWriteFailsClearly) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: values not read, 4/8: a set succeeded, 5: unclear error, "
-                                         "6: the failed set changed the value, 7: not empty, 9: cannot start";
+                                         "6: the failed set changed the value, 7: not empty, 9: cannot start, "
+                                         "10: the engine reads another value";
     // Once there is room again, the store is as it was and takes sets.
     SettingsStore s(dir.path());
     EXPECT_EQ(s.get_int("LevelOpen"), 4);

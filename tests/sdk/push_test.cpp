@@ -100,3 +100,20 @@ TEST(Push, ResetDropsHandlersAndStatus) {
     push.check_dependencies([&](int s) { status = s; });
     EXPECT_EQ(status, 0);
 }
+
+TEST(Push, AHeldBackgroundCheckCompletesOnlyWhenLetGo) {
+    SimulatedPush push(false);
+    push.hold_checks(true);
+    std::atomic<int> done{0};
+    push.check_dependencies([&](int) { ++done; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    push.reap();
+    EXPECT_EQ(done.load(), 0);
+    auto id = push.subscribe_token([](const std::string&) {});
+    push.subscribe_message([](const PushMessage&) {});
+    EXPECT_EQ(push.subscriptions(), 2u);
+    push.unsubscribe(id);
+    EXPECT_EQ(push.subscriptions(), 1u);
+    push.settle();  // lets go first
+    EXPECT_EQ(done.load(), 1);
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "tests/support/private_dir.h"
 
@@ -156,5 +158,82 @@ void BM_FindObjectsWithTag(benchmark::State& state) {
     if (out.size() != 4000) state.SkipWithError("wrong count");
 }
 BENCHMARK(BM_FindObjectsWithTag)->Unit(benchmark::kMicrosecond);
+
+// "The City 1" with its 40 traffic cars copied onto a grid of blocks, each block with its own copy
+// of the routes its cars drive. One iteration is one frame of 0.02 s: the logic and one physics step.
+std::string city_folder(int cars) {
+    namespace fs = std::filesystem;
+    const fs::path dir = rs_test::process_dir().path() / ("city" + std::to_string(cars));
+    if (fs::exists(dir / "build.json")) return dir.string();
+    fs::create_directories(dir);
+    fs::copy(fs::path(RS_SOURCE_DIR) / "scenes", dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    nlohmann::json world = nlohmann::json::parse(std::ifstream(dir / "parts" / "combat_world.json"));
+    nlohmann::json traffic, routes;
+    for (auto& o : world["objects"]) {
+        if (o["name"] == "Traffic") traffic = o;
+        if (o["name"] == "TrafficRoutes") routes = o;
+    }
+    nlohmann::json scene = nlohmann::json::parse(std::ifstream(dir / "The City 1.json"));
+    const int blocks = std::max(1, cars / 40);
+    for (int b = 1; b < blocks; ++b) {
+        const float dx = static_cast<float>(b % 20) * 400.f, dz = static_cast<float>(b / 20) * 400.f;
+        auto shift = [&](nlohmann::json& o) {
+            if (o.contains("position")) {
+                o["position"][0] = o["position"][0].get<float>() + dx;
+                o["position"][2] = o["position"][2].get<float>() + dz;
+            }
+        };
+        nlohmann::json r = routes;
+        r["name"] = "TrafficRoutes" + std::to_string(b);
+        for (auto& route : r["children"])
+            for (auto& point : route["children"]) shift(point);
+        nlohmann::json t = traffic;
+        t["name"] = "Traffic" + std::to_string(b);
+        for (auto& car : t["children"]) {
+            shift(car);
+            for (auto& c : car["components"])
+                if (c.contains("fields") && c["fields"].contains("pathsGiven")) {
+                    std::string path = c["fields"]["pathsGiven"];
+                    c["fields"]["pathsGiven"] = r["name"].get<std::string>() + path.substr(path.find('/'));
+                }
+        }
+        scene["objects"].push_back(r);
+        scene["objects"].push_back(t);
+    }
+    std::ofstream(dir / "City.json") << scene.dump();
+    std::ofstream(dir / "build.json") << R"({"scenes": ["City"]})";
+    return dir.string();
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    const int cars = static_cast<int>(state.range(0));
+    EngineConfig c = bench_config(city_folder(cars));
+    c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    Engine e(c);
+    e.load_now("City");
+    for (int i = 0; i < 30; ++i) e.frame(0.02);
+    for (auto _ : state) e.frame(0.02);
+    const size_t found = find_objects_with_tag("TrafficCar").size();
+    state.counters["cars"] = static_cast<double>(found);
+    state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(found),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
+// Loading that city: parse kept, unload of the last copy included.
+void BM_CityLoad(benchmark::State& state) {
+    EngineConfig c = bench_config(city_folder(static_cast<int>(state.range(0))));
+    c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    Engine e(c);
+    e.load_now("City");
+    e.frame(0.02);
+    for (auto _ : state) {
+        e.load_now("City");
+        state.PauseTiming();
+        e.frame(0.02);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CityLoad)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

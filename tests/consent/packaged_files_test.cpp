@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/media/texture.h"
 #include "engine/platform/jpeg.h"
@@ -53,6 +56,37 @@ TEST(PackagedFiles, PicturesAreWholeJpegsOfAModestSize) {
         };
         EXPECT_NE(px(2, 2), px(t.width / 2, t.height / 2));
     }
+}
+
+// The policy sends the player to buttons by their label ("Privacy", "Rate us"): each label it
+// quotes must be one the main menu or its privacy panel shows.
+TEST(PackagedFiles, PrivacyTextNamesOnlyButtonsTheMainMenuShows) {
+    std::set<std::string> labels;
+    auto collect = [&](auto& self, const nlohmann::json& j) -> void {
+        if (j.is_object()) {
+            auto t = j.find("text");
+            if (t != j.end() && t->is_string()) labels.insert(t->get<std::string>());
+            for (const auto& [k, v] : j.items()) self(self, v);
+        } else if (j.is_array()) {
+            for (const auto& v : j) self(self, v);
+        }
+    };
+    const fs::path scenes = fs::path(RS_SOURCE_DIR) / "scenes";
+    for (const fs::path& f : {scenes / "MainMenu3_389.json", scenes / "parts" / "privacy_panel.json"})
+        collect(collect, nlohmann::json::parse(slurp(f)));
+    ASSERT_TRUE(labels.count("Privacy"));
+
+    const std::string plain = slurp(kAssets / "UserContent.plain.txt");
+    size_t quoted = 0;
+    for (size_t open = plain.find('"'); open != std::string::npos; open = plain.find('"', open + 1)) {
+        const size_t close = plain.find('"', open + 1);
+        ASSERT_NE(close, std::string::npos) << "unbalanced quote at " << open;
+        const std::string label = plain.substr(open + 1, close - open - 1);
+        EXPECT_TRUE(labels.count(label)) << '"' << label << "\" is no label of the main menu";
+        ++quoted;
+        open = close;
+    }
+    EXPECT_GT(quoted, 0u);
 }
 
 }  // namespace

@@ -40,7 +40,18 @@ bool has_loadable_scene(const fs::path& dir) {
 
 static app::CommandRegistrar reg("demo", [](CLI::App& root, app::CommonOptions& common) {
     auto file = std::make_shared<std::string>();
-    auto* cmd = root.add_subcommand("demo", "Play the built-in demo session headless and narrate it");
+    auto* cmd = root.add_subcommand(
+        "demo",
+        "Play the journey of a new player headless and narrate it (scenarios/demo.scn): the first run's consent "
+        "screen, the main menu, the city selection, the first mission screen and its loading, the first mission won, "
+        "the next level, home, the reward scene (a wheel spin paying through its 2D contacts, a rewarded video and "
+        "the exchange it unlocks), then a second start of the application on the same data folder (consent skipped, "
+        "progress kept, the second mission open); it ends with a summary of scenes, missions, balances, analytics "
+        "events and errors");
+    cmd->footer(
+        "Every step is a real button click, the mission's hits are real physics contacts and the settings store is a "
+        "fresh data folder's (or --data DIR). Exit status 0 when the journey reaches its end, 1 with the step that "
+        "stopped it.");
     app::add_common_options(*cmd, common);
     cmd->add_option("--scenario", *file, "Play this scenario instead of scenarios/demo.scn")
         ->type_name("FILE")

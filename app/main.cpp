@@ -51,13 +51,26 @@ std::vector<std::string> option_names(const CLI::App& app) {
 }
 
 // The subcommand the words name, as deep as they go; a word that should name one and does not
-// is `unknown`.
-const CLI::App* walk(const CLI::App& root, int argc, char** argv, std::string& unknown) {
+// is `unknown`; an option where a subcommand must still follow and that is not one of that
+// command's options is `unknown_option`.
+const CLI::App* walk(const CLI::App& root, int argc, char** argv, std::string& unknown, std::string& unknown_option) {
     const CLI::App* at = &root;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
         if (w == "--") break;
-        if (!w.empty() && w[0] == '-') continue;
+        if (w.size() > 1 && w[0] == '-') {
+            // An option of this command that takes a value takes the next word with it
+            // (`prefs --data DIR list`); an option it does not know ends the walk, and the
+            // parser names it.
+            std::string name = w.substr(0, w.find('='));
+            const CLI::Option* o = at->get_option_no_throw(name);
+            if (!o) {
+                if (at->get_require_subcommand_min() > 0) unknown_option = name;
+                break;
+            }
+            if (w.find('=') == std::string::npos && o->get_type_size_max() > 0) ++i;
+            continue;
+        }
         const CLI::App* next = nullptr;
         for (const CLI::App* s : at->get_subcommands([](const CLI::App*) { return true; }))
             if (s->check_name(w)) next = s;
@@ -168,8 +181,14 @@ int main(int argc, char** argv) {
         std::cout << root.help();
         return 2;
     }
-    std::string unknown;
-    const CLI::App* at = app::walk(root, argc, argv, unknown);
+    std::string unknown, unknown_option;
+    const CLI::App* at = app::walk(root, argc, argv, unknown, unknown_option);
+    if (!unknown_option.empty()) {
+        std::cerr << app::full_name(*at) << ": unknown option \"" << unknown_option << "\""
+                  << scenario::did_you_mean(unknown_option, app::option_names(*at)) << "\n"
+                  << "Run `" << app::full_name(*at) << " --help` for its options.\n";
+        return 2;
+    }
     if (!unknown.empty()) {
         std::cerr << app::full_name(*at) << ": unknown command \""
                   << unknown << "\"" << scenario::did_you_mean(unknown, app::subcommand_names(*at)) << "\n"

@@ -16,4 +16,5 @@
 #include "engine/core/reflect.h"
 #include "engine/core/routine.h"
 #include "engine/core/runtime.h"
+#include "engine/core/tag_query.h"
 #include "engine/core/text.h"

@@ -78,14 +78,16 @@ Engine& engine() {
 }
 
 GameObject* Scene::find_template(std::string_view n) const {
-    for (GameObject* t : templates)
-        if (t->name == n) return t;
+    for (size_t i = gone_templates; i < templates.size(); ++i)
+        if (templates[i]->name == n) return templates[i];
     return nullptr;
 }
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     if (g_engine) throw std::logic_error("an engine is already running on this thread");
     g_engine = this;
+    static std::atomic<uint32_t> serials{0};
+    engine_serial_ = ++serials;
     {
         std::lock_guard lock(live_engines().mutex);
         live_engines().all.push_back(this);
@@ -198,7 +200,7 @@ void Engine::run_pending_starts() {
         for (Component* c : batch) {
             if (!c || c->dying_ || !c->live_ || c->started_) continue;
             c->started_ = true;
-            c->dispatch_ = true;
+            set_dispatch(*c, true);
             if (c->class_->hooks & kStart) guarded(c, "start", [c] { c->start(); });
         }
     }
@@ -221,8 +223,8 @@ void Engine::dispatch(int list, void (Component::*hook)(), const char* member) {
     for (Bucket& b : lists_[list]) {
         // Index loop: the list may grow while it runs; new entries have not started yet.
         for (size_t i = 0; i < b.items.size(); ++i) {
-            Component* c = b.items[i];
-            if (c && c->dispatch_) {
+            if (b.on[i]) {
+                Component* c = b.items[i];
                 try {
                     (c->*hook)();
                 } catch (const std::exception& e) {
@@ -342,6 +344,7 @@ void Engine::on_component_added(Component& c) {
         auto& bucket = lists_[l][static_cast<size_t>(c.class_->order)];
         c.slots_[l] = static_cast<uint32_t>(bucket.items.size());
         bucket.items.push_back(&c);
+        bucket.on.push_back(c.dispatch_);
     }
     apply_presets(c);
     GameObject& go = c.game_object();
@@ -409,15 +412,21 @@ void Engine::component_enabled_changed(Component& c) {
 void Engine::become_live(Component& c) {
     c.live_ = true;
     if (c.started_)
-        c.dispatch_ = true;
+        set_dispatch(c, true);
     else
         pending_start_.push_back(&c);
     if (c.class_->hooks & kOnEnable) guarded(&c, "on_enable", [&] { c.on_enable(); });
 }
 
+void Engine::set_dispatch(Component& c, bool on) {
+    c.dispatch_ = on;
+    for (int l = 0; l < 4; ++l)
+        if (c.slots_[l] != ~0u) lists_[l][static_cast<size_t>(c.class_->order)].on[c.slots_[l]] = on;
+}
+
 void Engine::become_dead(Component& c) {
     c.live_ = false;
-    c.dispatch_ = false;
+    set_dispatch(c, false);
     if (c.class_->hooks & kOnDisable) guarded(&c, "on_disable", [&] { c.on_disable(); });
 }
 
@@ -469,7 +478,7 @@ GameObject& Engine::create_object(std::string name, Transform* parent) {
 
 std::vector<GameObject*> Engine::roots() const {
     std::vector<GameObject*> r;
-    if (scene_) r = scene_->roots;
+    if (scene_) r.assign(scene_->roots.begin() + static_cast<ptrdiff_t>(scene_->gone_roots), scene_->roots.end());
     if (persistent_) r.insert(r.end(), persistent_->roots.begin(), persistent_->roots.end());
     return r;
 }
@@ -482,7 +491,7 @@ void Engine::for_each_object(const std::function<void(GameObject&)>& fn, bool in
     };
     for (GameObject* r : roots()) walk(*r);
     if (include_templates && scene_)
-        for (GameObject* t : scene_->templates) walk(*t);
+        for (size_t i = scene_->gone_templates; i < scene_->templates.size(); ++i) walk(*scene_->templates[i]);
 }
 
 const std::vector<Engine::Placed>& Engine::scene_order() const {
@@ -490,8 +499,12 @@ const std::vector<Engine::Placed>& Engine::scene_order() const {
     if (order_kept_ && order_at_ == now && order_scene_ == scene_.get() && order_persistent_ == persistent_.get())
         return order_;
     order_.clear();
-    auto place = [this](auto& self, GameObject& go) -> void {
+    ++order_stamp_;
+    const uint64_t stamp = (static_cast<uint64_t>(engine_serial_) << 40) | order_stamp_;
+    order_listing_ = stamp;
+    auto place = [this, stamp](auto& self, GameObject& go) -> void {
         const size_t at = order_.size();
+        TagIndex::place(go, stamp, at);
         order_.push_back({&go, 0});
         for (Transform* t : go.transform().children()) self(self, t->game_object());
         order_[at].end = order_.size();
@@ -504,18 +517,54 @@ const std::vector<Engine::Placed>& Engine::scene_order() const {
     return order_;
 }
 
-// Active objects only: an inactive one hides its subtree.
-void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
-    const std::vector<Engine::Placed>& order = engine().scene_order();
-    for (size_t i = 0; i < order.size();) {
-        GameObject* go = order[i].object;
-        if (!go->active_in_hierarchy()) {
-            i = order[i].end;
-            continue;
+// Active objects only, in scene order. "Untagged" is not indexed: its search walks the scene.
+template <class F>
+static void each_tagged(std::string_view tag, F&& fn) {
+    const uint64_t key = Tag::key_of(tag);
+    Engine& e = engine();
+    const std::vector<Engine::Placed>& order = e.scene_order();
+    if (key == Tag::kUntaggedKey) {
+        for (size_t i = 0; i < order.size();) {
+            GameObject* go = order[i].object;
+            if (!go->active_in_hierarchy()) {
+                i = order[i].end;
+                continue;
+            }
+            if (go->tag.key() == key && go->tag == tag && !fn(go)) return;
+            ++i;
         }
-        if (go->tag.size() == tag.size() && go->tag == tag) out.push_back(go);
-        ++i;
+        return;
     }
+    TagIndex::List* l = TagIndex::find(key);
+    if (!l) return;
+    const uint64_t stamp = e.order_listing();
+    if (l->sorted_stamp != stamp) TagIndex::sort(*l, stamp);
+    for (GameObject* go : l->objects) {
+        if (!TagIndex::listed(*go, stamp)) break;  // the rest are outside the scene order
+        if (go->active_in_hierarchy() && go->tag == tag && !fn(go)) return;
+    }
+}
+
+void find_objects_with_tag(std::string_view tag, std::vector<GameObject*>& out) {
+    each_tagged(tag, [&](GameObject* go) {
+        out.push_back(go);
+        return true;
+    });
+}
+
+std::vector<GameObject*> find_objects_with_tag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    find_objects_with_tag(tag, out);
+    return out;
+}
+
+GameObject* find_with_tag(std::string_view tag) {
+    GameObject* found = nullptr;
+    each_tagged(tag, [&](GameObject* go) {
+        found = go;
+        return false;
+    });
+    return found;
 }
 
 void Engine::dont_destroy_on_load(GameObject& go) {
@@ -587,10 +636,18 @@ void Engine::destroy_now(GameObject& go) {
         sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
         t.parent_ = nullptr;
     } else if (go.scene_) {
-        auto& roots = go.scene_->roots;
-        roots.erase(std::remove(roots.begin(), roots.end(), &go), roots.end());
-        auto& tmpls = go.scene_->templates;
-        tmpls.erase(std::remove(tmpls.begin(), tmpls.end(), &go), tmpls.end());
+        Scene& s = *go.scene_;
+        if (s.unloading && s.gone_roots < s.roots.size() && s.roots[s.gone_roots] == &go) {
+            ++s.gone_roots;
+        } else if (s.unloading && s.gone_templates < s.templates.size() && s.templates[s.gone_templates] == &go) {
+            ++s.gone_templates;
+        } else {
+            s.roots.erase(std::remove(s.roots.begin() + static_cast<ptrdiff_t>(s.gone_roots), s.roots.end(), &go),
+                          s.roots.end());
+            s.templates.erase(std::remove(s.templates.begin() + static_cast<ptrdiff_t>(s.gone_templates),
+                                          s.templates.end(), &go),
+                              s.templates.end());
+        }
     }
     delete_tree(&go);
 }
@@ -606,12 +663,18 @@ void Engine::delete_tree(GameObject* go) {
         for (Transform* t : g.transform().children_) self(self, t->game_object());
     };
     collect(collect, *go);
-    if (!unstarted.empty() && !pending_start_.empty()) {
-        std::sort(unstarted.begin(), unstarted.end());
-        for (Component*& p : pending_start_)
-            if (p && std::binary_search(unstarted.begin(), unstarted.end(), p)) p = nullptr;
-    }
+    if (unstarted_sink_)
+        unstarted_sink_->insert(unstarted_sink_->end(), unstarted.begin(), unstarted.end());
+    else
+        drop_unstarted(unstarted);
     delete_subtree(go);
+}
+
+void Engine::drop_unstarted(std::vector<Component*>& unstarted) {
+    if (unstarted.empty() || pending_start_.empty()) return;
+    std::sort(unstarted.begin(), unstarted.end());
+    for (Component*& p : pending_start_)
+        if (p && std::binary_search(unstarted.begin(), unstarted.end(), p)) p = nullptr;
 }
 
 void Engine::delete_subtree(GameObject* go) {
@@ -625,6 +688,7 @@ void Engine::delete_subtree(GameObject* go) {
             if (c->slots_[l] == ~0u) continue;
             Bucket& b = lists_[l][static_cast<size_t>(c->class_->order)];
             b.items[c->slots_[l]] = nullptr;
+            b.on[c->slots_[l]] = 0;
             b.has_holes = true;
         }
     }
@@ -643,6 +707,7 @@ void Engine::destroy_component_now(Component& c) {
         if (c.slots_[l] == ~0u) continue;
         Bucket& b = lists_[l][static_cast<size_t>(c.class_->order)];
         b.items[c.slots_[l]] = nullptr;
+        b.on[c.slots_[l]] = 0;
         b.has_holes = true;
     }
     if (!c.started_) std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
@@ -655,10 +720,12 @@ void Engine::compact(Bucket& b, int list) {
     for (size_t i = 0; i < b.items.size(); ++i) {
         if (!b.items[i]) continue;
         b.items[keep] = b.items[i];
+        b.on[keep] = b.on[i];
         b.items[keep]->slots_[list] = static_cast<uint32_t>(keep);
         ++keep;
     }
     b.items.resize(keep);
+    b.on.resize(keep);
     b.has_holes = false;
 }
 
@@ -896,12 +963,17 @@ void Engine::request_load(int build_index) { pending_load_ = "#" + std::to_strin
 
 void Engine::unload_scene() {
     if (!scene_) return;
+    std::vector<Component*> unstarted;
+    unstarted_sink_ = &unstarted;
+    scene_->unloading = true;
     auto roots = scene_->roots;
     for (GameObject* go : roots)
         if (Object::find(go->id())) destroy_now(*go);
     auto tmpls = scene_->templates;
     for (GameObject* go : tmpls)
         if (Object::find(go->id())) destroy_now(*go);
+    unstarted_sink_ = nullptr;
+    drop_unstarted(unstarted);
     scene_.reset();
     for (auto& s : subsystems_) s->on_scene_unloaded();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,12 @@ public:
     std::vector<GameObject*> roots;      // scene order
     std::vector<GameObject*> templates;  // named templates: never active, copied by instantiate
     GameObject* find_template(std::string_view name) const;
+    // While the scene unloads, its first `gone_roots` roots (and templates) are already deleted:
+    // unloading goes through the lists in order, so dropping each from the front would make it
+    // quadratic. Nothing reads those entries.
+    size_t gone_roots = 0;
+    size_t gone_templates = 0;
+    bool unloading = false;
 };
 
 struct Time {
@@ -45,6 +52,28 @@ struct Time {
     double fixed_accumulator = 0;
     static constexpr float kFixedDelta = 0.02f;
     static constexpr float kMaxTimeScale = 100;
+};
+
+// The objects of each tag but "Untagged", by tag key, per thread (an engine runs on one thread).
+// A key's list is put in scene order when it is read after the order or the list changed.
+struct TagIndex {
+    struct List {
+        std::vector<GameObject*> objects;
+        uint64_t sorted_stamp = 0;  // the scene-order listing it was sorted for; 0: not sorted
+    };
+    static List* find(uint64_t key);
+    static void add(GameObject& go);
+    static void remove(GameObject& go, uint64_t key);
+    static void sort(List& l, uint64_t stamp);
+    static bool listed(const GameObject& go, uint64_t stamp);
+    static void place(GameObject& go, uint64_t stamp, size_t pos);
+
+private:
+    struct Lists {
+        std::unordered_map<uint64_t, List> map;
+        ~Lists();
+    };
+    static std::unordered_map<uint64_t, List>* lists();
 };
 
 class Engine {
@@ -87,7 +116,7 @@ public:
     template <class F>
     void visit_roots(F&& fn) const {
         if (scene_)
-            for (GameObject* r : scene_->roots) fn(*r);
+            for (size_t i = scene_->gone_roots; i < scene_->roots.size(); ++i) fn(*scene_->roots[i]);
         if (persistent_)
             for (GameObject* r : persistent_->roots) fn(*r);
     }
@@ -99,6 +128,8 @@ public:
         size_t end;
     };
     const std::vector<Placed>& scene_order() const;
+    // Names the listing scene_order() answered last; objects in it carry the same stamp.
+    uint64_t order_listing() const { return order_listing_; }
 
     // The error boundary: runs fn, and an error that escapes is logged (and counted).
     template <class F>
@@ -190,6 +221,9 @@ private:
     };
     struct Bucket {
         std::vector<Component*> items;
+        // on[i]: items[i] is called (its dispatch_). Read in order, so that a behaviour the frame
+        // skips is never touched and one it calls is touched only by the call.
+        std::vector<uint8_t> on;
         bool has_holes = false;
     };
     static constexpr int kUpdateList = 0, kFixedList = 1, kLateList = 2, kGuiList = 3;
@@ -207,9 +241,11 @@ private:
     void activate_tree(GameObject& go, bool parent_active);
     void become_live(Component& c);
     void become_dead(Component& c);
+    void set_dispatch(Component& c, bool on);
     void destroy_now(GameObject& go);
     void destroy_component_now(Component& c);
     void delete_tree(GameObject* go);
+    void drop_unstarted(std::vector<Component*>& unstarted);
     void delete_subtree(GameObject* go);
     void unload_scene();
     void resume(uint64_t id);
@@ -231,6 +267,9 @@ private:
 
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> persistent_;  // objects kept across loads
+    mutable uint64_t order_stamp_ = 0;
+    mutable uint64_t order_listing_ = 0;  // names the listing in order_ (engine serial and count)
+    uint32_t engine_serial_ = 0;
     mutable std::vector<Placed> order_;     // scene_order(), listed when order_at_ and the scenes were these
     mutable bool order_kept_ = false;
     mutable uint64_t order_at_ = 0;
@@ -243,6 +282,9 @@ private:
     // Per-hook lists, one bucket per class in class order.
     std::array<std::vector<Bucket>, 4> lists_;
     std::vector<Component*> pending_start_;
+    // While a scene unloads, the behaviours of deleted trees that never started; they leave
+    // pending_start_ in one pass at the end.
+    std::vector<Component*>* unstarted_sink_ = nullptr;
     uint64_t next_seq_ = 0;
 
     TimerWheel<DelayedCall> delayed_;

@@ -2,10 +2,88 @@
 
 #include "engine/core/engine.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace engine {
 
 Component::~Component() = default;
-GameObject::~GameObject() { ++hierarchy_changes_; }
+GameObject::GameObject() {
+    ++hierarchy_changes_;
+    tag.owner_ = this;
+}
+GameObject::~GameObject() {
+    ++hierarchy_changes_;
+    TagIndex::remove(*this, tag.key_);
+}
+
+Tag& Tag::operator=(std::string text) {
+    const uint64_t old = key_;
+    text_ = std::move(text);
+    key_ = key_of(text_);
+    if (owner_ && old != key_) {
+        TagIndex::remove(*owner_, old);
+        TagIndex::add(*owner_);
+    }
+    return *this;
+}
+
+namespace {
+// Objects freed after the thread's index is gone (at thread exit) have nothing to leave.
+thread_local bool t_tag_index_gone = false;
+}  // namespace
+
+TagIndex::Lists::~Lists() { t_tag_index_gone = true; }
+
+std::unordered_map<uint64_t, TagIndex::List>* TagIndex::lists() {
+    if (t_tag_index_gone) return nullptr;
+    thread_local Lists l;
+    return &l.map;
+}
+
+TagIndex::List* TagIndex::find(uint64_t key) {
+    auto* m = lists();
+    if (!m) return nullptr;
+    auto it = m->find(key);
+    return it == m->end() ? nullptr : &it->second;
+}
+
+void TagIndex::add(GameObject& go) {
+    const uint64_t key = go.tag.key_;
+    if (key == Tag::kUntaggedKey) return;
+    auto* m = lists();
+    if (!m) return;
+    List& l = (*m)[key];
+    go.tag.slot_ = static_cast<uint32_t>(l.objects.size());
+    l.objects.push_back(&go);
+    l.sorted_stamp = 0;
+}
+
+void TagIndex::remove(GameObject& go, uint64_t key) {
+    if (key == Tag::kUntaggedKey) return;
+    List* l = find(key);
+    if (!l) return;
+    const uint32_t slot = go.tag.slot_;
+    if (slot >= l->objects.size() || l->objects[slot] != &go) return;
+    l->objects[slot] = l->objects.back();
+    l->objects[slot]->tag.slot_ = slot;
+    l->objects.pop_back();
+    l->sorted_stamp = 0;
+}
+
+void TagIndex::sort(List& l, uint64_t stamp) {
+    // Objects outside this listing (templates, another engine's) go last, in any order.
+    auto pos = [stamp](const GameObject* g) { return g->order_stamp_ == stamp ? g->order_pos_ : SIZE_MAX; };
+    std::sort(l.objects.begin(), l.objects.end(), [&](const GameObject* a, const GameObject* b) { return pos(a) < pos(b); });
+    for (size_t i = 0; i < l.objects.size(); ++i) l.objects[i]->tag.slot_ = static_cast<uint32_t>(i);
+    l.sorted_stamp = stamp;
+}
+
+bool TagIndex::listed(const GameObject& go, uint64_t stamp) { return go.order_stamp_ == stamp; }
+void TagIndex::place(GameObject& go, uint64_t stamp, size_t pos) {
+    go.order_stamp_ = stamp;
+    go.order_pos_ = pos;
+}
 
 Transform& Component::transform() const { return go_->transform(); }
 const std::string& Component::object_name() const { return go_->name; }

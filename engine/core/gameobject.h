@@ -1,6 +1,7 @@
 // Scene objects and transforms.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,13 +130,60 @@ private:
     std::vector<Transform*> children_;
 };
 
+// An object's tag. Writes go through here so that its key follows the text: a tag search works out
+// the wanted tag's key once and compares keys, reading the text only where they match.
+// FNV-1a over the bytes.
+constexpr uint64_t tag_key(std::string_view text) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// An object's tag also keeps the thread's tag index (objects by tag key) up to date.
+class Tag {
+public:
+    Tag() : Tag(std::string(kUntagged)) {}
+    explicit Tag(std::string text) : text_(std::move(text)), key_(key_of(text_)) {}
+    // A copy belongs to no object.
+    Tag(const Tag& o) : text_(o.text_), key_(o.key_) {}
+    Tag& operator=(const Tag& o) { return *this = o.text_; }
+    Tag& operator=(std::string text);
+    Tag& operator=(const char* text) { return *this = std::string(text); }
+    Tag& operator=(std::string_view text) { return *this = std::string(text); }
+
+    operator const std::string&() const { return text_; }
+    const std::string& str() const { return text_; }
+    std::string_view view() const { return text_; }
+    size_t size() const { return text_.size(); }
+    bool empty() const { return text_.empty(); }
+    uint64_t key() const { return key_; }
+    static constexpr uint64_t key_of(std::string_view text) { return tag_key(text); }
+
+    friend bool operator==(const Tag& a, std::string_view b) { return a.text_ == b; }
+    friend bool operator==(const Tag& a, const Tag& b) { return a.key_ == b.key_ && a.text_ == b.text_; }
+
+    static constexpr std::string_view kUntagged = "Untagged";
+    static constexpr uint64_t kUntaggedKey = tag_key(kUntagged);
+
+private:
+    friend class GameObject;
+    friend struct TagIndex;
+    std::string text_;
+    uint64_t key_;
+    GameObject* owner_ = nullptr;  // set once the object is made; an untagged object is not indexed
+    uint32_t slot_ = 0;            // its place in its key's list
+};
+
 class GameObject final : public Object {
 public:
     static constexpr const char* kTypeName = "GameObject";
     ~GameObject() override;
 
     std::string name;
-    std::string tag = "Untagged";
+    Tag tag;
     Watched<int> layer = 0;  // watched: the physics world mirrors it
 
     const std::string& object_name() const override { return name; }
@@ -187,8 +235,14 @@ private:
     friend class Engine;
     friend class Transform;
     friend class SceneLoader;
-    GameObject() { ++hierarchy_changes_; }
+    GameObject();
     inline static thread_local uint64_t hierarchy_changes_ = 0;
+    friend struct TagIndex;
+    friend class Tag;
+    // Where this object stood in the engine's scene order when it was last listed (order_stamp_
+    // names that listing), so that an index list can be put in scene order.
+    uint64_t order_stamp_ = 0;
+    size_t order_pos_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;

@@ -39,19 +39,6 @@ GameObject* find(std::string_view name) {
     return find_first([&](GameObject& g) { return g.name == name; });
 }
 
-GameObject* find_with_tag(std::string_view tag) {
-    return find_first([&](GameObject& g) { return g.tag == tag; });
-}
-
-std::vector<GameObject*> find_objects_with_tag(std::string_view tag) {
-    std::vector<GameObject*> out;
-    find_first([&](GameObject& g) {
-        if (g.tag == tag) out.push_back(&g);
-        return false;
-    });
-    return out;
-}
-
 Component* find_object_of_type(const ClassInfo& cls) {
     Component* found = nullptr;
     find_first([&](GameObject& g) {

@@ -27,9 +27,11 @@ using Tree = SceneTree;
 // system's clock keeps both. Trees are never changed once kept, so loads on any thread share them.
 class ParsedFiles {
 public:
+    // Never freed: freeing a big city's parsed trees was a sixth of such a process's run, at exit,
+    // for nothing. It stays reachable, so leak checkers do not count it.
     static ParsedFiles& get() {
-        static ParsedFiles p;
-        return p;
+        static ParsedFiles* p = new ParsedFiles;
+        return *p;
     }
 
     // The tree of `text`, the contents of `path`; throws what json::parse throws.

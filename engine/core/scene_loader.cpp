@@ -112,6 +112,10 @@ struct Desc {
     std::vector<Node> roots;
     std::vector<Node> templates;
     std::vector<Tree> trees;
+    // The first node of each name of a long level (a city's thousands of roots), made at the first
+    // path look-up into that level, once the tree is complete; a search along the level for each
+    // path made loads quadratic in the number of objects that name others.
+    mutable std::unordered_map<const std::vector<Node>*, std::unordered_map<std::string_view, const Node*>> by_name;
 };
 
 class Builder {
@@ -323,18 +327,32 @@ private:
     bool stopped_ = false;
 };
 
-const Node* walk(const std::vector<Node>& level, std::string_view path) {
-    size_t slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    for (auto& n : level)
-        if (n.name == head) return slash == std::string_view::npos ? &n : walk(n.children, path.substr(slash + 1));
-    return nullptr;
+const Node* walk(const Desc& d, const std::vector<Node>& level, std::string_view path) {
+    constexpr size_t kIndexedFrom = 32;
+    const size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    const Node* found = nullptr;
+    if (level.size() >= kIndexedFrom) {
+        auto [it, fresh] = d.by_name.try_emplace(&level);
+        if (fresh)
+            for (const Node& n : level) it->second.try_emplace(n.name, &n);
+        auto f = it->second.find(head);
+        if (f != it->second.end()) found = f->second;
+    } else {
+        for (const Node& n : level)
+            if (n.name == head) {
+                found = &n;
+                break;
+            }
+    }
+    if (!found) return nullptr;
+    return slash == std::string_view::npos ? found : walk(d, found->children, path.substr(slash + 1));
 }
 
 // Scene paths first, then template names.
 const Node* find_node(const Desc& d, std::string_view path) {
-    if (const Node* n = walk(d.roots, path)) return n;
-    return walk(d.templates, path);
+    if (const Node* n = walk(d, d.roots, path)) return n;
+    return walk(d, d.templates, path);
 }
 
 bool node_has(const Node& n, const TypeDesc& type) {

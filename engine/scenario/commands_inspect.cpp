@@ -27,7 +27,7 @@ std::string component_line(const engine::Component& c) {
 
 std::string object_line(const engine::GameObject& go) {
     std::string out = go.name;
-    if (!go.tag.empty() && go.tag != "Untagged") out += " #" + go.tag;
+    if (!go.tag.empty() && go.tag != "Untagged") out += " #" + go.tag.str();
     if (!go.active_self()) out += " (inactive)";
     else if (!go.active_in_hierarchy()) out += " (hidden by a parent)";
     if (go.is_template()) out += " (template)";

@@ -1,5 +1,6 @@
 // Setup and time: configuration, scene loads, frames and waits, the journal mark, presets,
 // remembered values, and the demo's narration.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "engine/core/scene_loader.h"
 #include "engine/core/text.h"
 #include "engine/scenario/commands.h"
+#include "engine/scenario/services.h"
 
 namespace scenario {
 namespace {
@@ -101,10 +103,13 @@ void exec_timescale(Runner& r, const Command& c) {
 void exec_preset(Runner& r, const Command& c) {
     Member m = split_member(c.args[0]);
     // The engine first: starting it seals the registry, which rebuilds the classes' field lists.
-    auto& e = r.eng();
+    r.eng();
     const engine::FieldInfo& f = field_of(class_named(m.cls), m.name);
-    e.preset(m.cls, m.name, convert(r.word(c, 1), f.type, r.context()));
+    engine::Value v = convert(r.word(c, 1), f.type, r.context());
+    r.keep_across_restart([&r, cls = m.cls, name = m.name, v] { r.eng().preset(cls, name, v); });
 }
+
+void exec_restart(Runner& r, const Command&) { r.restart(); }
 
 void exec_random_next(Runner& r, const Command& c) {
     r.eng();  // a new engine reseeds, which would drop the queue
@@ -124,6 +129,56 @@ void exec_remember(Runner& r, const Command& c) {
 }
 
 void exec_say(Runner& r, const Command& c) { r.narrate(r.word(c, 0)); }
+
+// `summary [LABEL ITEM]...`: one line of what the run did, for the demo's end. Always the scenes
+// loaded (each once, in the order first loaded), the analytics events the client accepted and the
+// errors that escaped a callback, all since the start of the run (restarts included); before the
+// last two, each LABEL with its ITEM's value: prefs:KEY (stored value, "absent"), log:TEXT (times
+// that debug line was written) or static:Class.field.
+void check_summary(const std::vector<std::string>& a) {
+    if (a.size() % 2) throw ParseError("", "the line ends early: expected an item after the label \"" + a.back() + "\"");
+    for (size_t i = 1; i < a.size(); i += 2) {
+        const std::string& item = a[i];
+        bool ok = (item.rfind("prefs:", 0) == 0 && item.size() > 6) || (item.rfind("log:", 0) == 0 && item.size() > 4) ||
+                  (item.rfind("static:", 0) == 0 && is_member(item.substr(7), false));
+        if (!ok) throw ParseError(item, "expected prefs:KEY, log:TEXT or static:Class.field");
+    }
+}
+
+void exec_summary(Runner& r, const Command& c) {
+    auto entries = engine::journal().since(0);
+    std::vector<std::string> scenes;
+    int analytics = 0, errors = 0;
+    for (auto& e : entries) {
+        if (e.kind == engine::JournalKind::Scene && std::find(scenes.begin(), scenes.end(), e.text) == scenes.end())
+            scenes.push_back(e.text);
+        if (e.kind == engine::JournalKind::Analytics) ++analytics;
+        if (e.kind == engine::JournalKind::Error && e.text.rfind("Error in ", 0) == 0) ++errors;
+    }
+    std::string names;
+    for (auto& s : scenes) names += (names.empty() ? "" : ", ") + s;
+    std::string line = "Summary: scenes visited: " + std::to_string(scenes.size()) + (names.empty() ? "" : " (" + names + ")");
+    for (size_t i = 0; i + 1 < c.args.size(); i += 2) {
+        std::string item = r.word(c, i + 1), value;
+        if (item.rfind("prefs:", 0) == 0) {
+            auto v = pref_value(r, item.substr(6));
+            value = v ? show(*v) : "absent";
+        } else if (item.rfind("log:", 0) == 0) {
+            int n = 0;
+            for (auto& e : entries)
+                if (e.kind == engine::JournalKind::Log && e.text == item.substr(4)) ++n;
+            value = std::to_string(n);
+        } else {
+            Member m = split_member(item.substr(7));
+            const engine::StaticFieldInfo* s = class_named(m.cls).static_field(m.name);
+            if (!s) throw Failure(m.cls + " has no class-level value \"" + m.name + "\"");
+            value = show(s->get());
+        }
+        line += "; " + r.word(c, i) + ": " + value;
+    }
+    line += "; analytics events sent: " + std::to_string(analytics) + "; errors: " + std::to_string(errors);
+    r.narrate(line);
+}
 void exec_watch(Runner& r, const Command& c) {
     if (r.narrator() || r.options().trace) r.watch(r.word(c, 0), r.word(c, 1));
 }
@@ -147,7 +202,9 @@ void add_setup_commands(std::vector<CommandForm>& t) {
                      for (auto& w : a) check_word("num", w);
                  }});
     t.push_back({"remember", "word path member", exec_remember, check_remember});
+    t.push_back({"restart", "", exec_restart, nullptr});
     t.push_back({"say", "word", exec_say, nullptr});
+    t.push_back({"summary", "...", exec_summary, check_summary});
     t.push_back({"watch", "path word", exec_watch, nullptr});
 }
 

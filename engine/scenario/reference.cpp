@@ -27,6 +27,12 @@ const std::vector<CommandHelp>& command_help() {
         {"remember", "NAME PATH Class.field[i]", "Keeps a field's value or target; `@NAME` stands for it later."},
         {"say", "TEXT", "A line of the demo's narration."},
         {"watch", "PATH LABEL", "Narrates (and traces) the object's text, or whether it is shown, as it changes."},
+        {"restart", nullptr,
+         "Starts the application again on the same data folder: class-level values at their initial values, no "
+         "scene loaded, the services' once-per-process state undone."},
+        {"summary", "[LABEL prefs:KEY|log:TEXT|static:Class.field]...",
+         "Narrates one line: scenes visited, each LABEL's value, analytics events sent and escaped errors, since the "
+         "start of the run."},
         // Acting
         {"click", "PATH", "Clicks the button in the next frame's input phase; fails unless it can be clicked."},
         {"press", "PATH", "Pointer down on a pointer trigger, in the next frame."},

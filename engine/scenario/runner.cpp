@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/core/random.h"
 #include "engine/core/text.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/scenario/services.h"
 
 namespace scenario {
@@ -109,6 +111,7 @@ void Runner::run(const std::vector<Command>& commands) {
             if (narrator_ || options_.trace) poll_watches();
         }
     }
+    if (narrator_) flush_watches();
     flush_trace();
 }
 
@@ -156,7 +159,10 @@ void Runner::after_frame() {
                            " s of real time (--timeout)");
     check_errors();
     if (options_.trace || narrator_) poll_journal();
-    if (narrator_ || options_.trace) poll_watches();
+    // Watches are read every frame for the trace, else ten times a second of real time (and
+    // after every command): often enough for the narration's tenths of a second.
+    if (options_.trace || (narrator_ && engine_->time().frame % static_cast<uint64_t>(std::max(1, fps_ / 10)) == 0))
+        poll_watches();
 }
 
 void Runner::check_errors() {
@@ -179,6 +185,31 @@ void Runner::check_errors() {
         for (auto& en : entries)
             if (en.kind == engine::JournalKind::Error) line = en.text;
     throw Failure("an error escaped a callback: " + (line.empty() ? std::string("(no error-log line)") : line));
+}
+
+void Runner::restart() {
+    if (!engine_) return;
+    if (options_.trace || narrator_) poll_journal();
+    flush_trace();
+    // The running application's facts, which commands may have changed since it started.
+    config_.platform = engine::platform::app().is_android() ? "android" : "desktop";
+    config_.package_id = engine::platform::app().package_id();
+    played_before_ += engine_->time().real_time;
+    engine_.reset();
+    // As reset_process(), but the journal is the scenario's record and stays.
+    engine::Registry::get().reset_statics();
+    engine::input::reset();
+    engine::assets::clear();
+    reset_process_services();
+    eng();
+    for (auto& apply : kept_setup_) apply();
+    narrate("The application starts again on the same data folder");
+}
+
+void Runner::keep_across_restart(std::function<void()> apply) {
+    eng();
+    apply();
+    kept_setup_.push_back(std::move(apply));
 }
 
 // Values, paths, journal ----------------------------------------------------------------------------
@@ -242,7 +273,9 @@ void Runner::poll_journal() {
         if (!narrator_) continue;
         if (e.kind == engine::JournalKind::Scene) narrate("Scene " + e.text + " loaded");
         if (e.kind == engine::JournalKind::Click) narrate("Pressed " + e.text);
-        if (e.kind == engine::JournalKind::Error) narrate("Error: " + e.text);
+        // Only errors that escaped: other error-log lines are the game's own reports (the push
+        // client's status lines are written there).
+        if (e.kind == engine::JournalKind::Error && e.text.rfind("Error in ", 0) == 0) narrate("Error: " + e.text);
     }
 }
 
@@ -283,7 +316,9 @@ void Runner::print(const std::string& text) {
 }
 
 void Runner::narrate(const std::string& text) {
-    if (narrator_) narrator_->line(engine_ ? engine_->time().real_time : 0.0, text);
+    if (!narrator_) return;
+    flush_watches();
+    narrator_->line(played(), text);
 }
 
 void Runner::watch(const std::string& path, const std::string& label) {
@@ -319,8 +354,7 @@ void Runner::poll_watches() {
             }
         } catch (const std::exception&) {
         }
-        if (now && now != w.last) narrate(w.label + ": " + *now);
-        if (options_.trace && now != w.last && engine_) {
+        if (options_.trace && now != w.seen && engine_) {
             // A change is worth a line of its own even when the journal had nothing.
             uint64_t frame = engine_->time().frame;
             if (!trace_pending_.empty() && trace_frame_ != frame) flush_trace();
@@ -331,8 +365,32 @@ void Runner::poll_watches() {
                 watch_changed_ = true;
             }
         }
-        w.last = std::move(now);
+        w.seen = now;
+        if (now == w.last) {
+            w.pending.reset();
+        } else if (now != w.pending) {
+            w.pending = std::move(now);
+            w.pending_since = engine_->time().real_time;
+        }
     }
+    if (!narrator_) return;
+    for (Watch& w : watches_)
+        if (w.pending && engine_->time().real_time - w.pending_since >= kWatchSettle - 1e-9) {
+            // A text not set yet says nothing; the line comes when it is.
+            if (!w.pending->empty()) narrator_->line(played(), w.label + ": " + *w.pending);
+            w.last = std::move(w.pending);
+            w.pending.reset();
+        }
+}
+
+void Runner::flush_watches() {
+    if (!narrator_) return;
+    for (Watch& w : watches_)
+        if (w.pending) {
+            if (!w.pending->empty()) narrator_->line(played(), w.label + ": " + *w.pending);
+            w.last = std::move(w.pending);
+            w.pending.reset();
+        }
 }
 
 namespace {
@@ -348,9 +406,6 @@ std::string journal_tail(size_t n) {
 
 // Entry points --------------------------------------------------------------------------------------
 
-namespace {
-
-// The process state a new start of the application would not have.
 void reset_process() {
     engine::Registry::get().reset_statics();
     engine::journal().clear();
@@ -359,6 +414,8 @@ void reset_process() {
     engine::assets::clear();
     reset_process_services();
 }
+
+namespace {
 
 constexpr size_t kJournalTail = 20;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <map>
 #include <memory>
@@ -34,7 +35,7 @@ public:
     void run(const std::vector<Command>& commands);
     int line() const { return line_; }
     // Real time as the engine has counted it so far: how long the run would last live.
-    double played() const { return engine_ ? engine_->time().real_time : 0.0; }
+    double played() const { return played_before_ + (engine_ ? engine_->time().real_time : 0.0); }
     std::string take_trace();
 
     // The engine, made on first use from the configuration so far.
@@ -72,6 +73,16 @@ public:
 
     void allow_errors() { allow_errors_ = true; }
 
+    // A new start of the application on the same data folder: the engine goes, and the next one
+    // starts with class-level values at their initial values, no scene loaded and the services'
+    // once-per-process state undone. What the scenario itself set up (the journal and its mark,
+    // remembered values, allowed errors, watches, presets, asset overrides, fps, the platform and
+    // package identifier) carries over. Nothing happens before the engine has started.
+    void restart();
+    // Setup the next engine after a restart must get again (presets, asset overrides); applied
+    // now as well.
+    void keep_across_restart(std::function<void()> apply);
+
     // The demo's voice: `say`, `watch`, and what the runner sees happen.
     Narrator* narrator() const { return narrator_; }
     void narrate(const std::string& text);
@@ -102,6 +113,8 @@ private:
     std::string owned_data_dir_;
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::pair<const engine::StaticFieldInfo*, engine::Value>> early_class_values_;
+    std::vector<std::function<void()>> kept_setup_;
+    double played_before_ = 0;  // real time counted by the engines before a restart
     int line_ = 0;
     int64_t frames_run_ = 0;
     std::chrono::steady_clock::time_point started_;  // for the real-time limit only
@@ -125,11 +138,22 @@ private:
     struct Watch {
         std::string path, label;
         std::optional<ParsedPath> parsed;  // none when the path does not parse
-        std::optional<std::string> last;
+        std::optional<std::string> seen;     // what it showed when last read (for the trace)
+        std::optional<std::string> last;     // what was told last
+        std::optional<std::string> pending;  // what it shows now, when that differs
+        double pending_since = 0;            // real time it has shown that
     };
+    // A watched value is told once it has held for this long, so a counter that counts up is
+    // told at the number it stops on; anything else told first tells what is pending.
+    static constexpr double kWatchSettle = 0.25;
+    void flush_watches();
     std::vector<Watch> watches_;
     std::vector<const ParsedPath*> watch_paths_;  // scratch of poll_watches
     std::vector<engine::GameObject*> watched_;
 };
+
+// The process state a new start of the application would not have: class-level values, the
+// journal, the random generator, keys, named assets, the services' once-per-process state.
+void reset_process();
 
 }  // namespace scenario

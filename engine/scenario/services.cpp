@@ -64,14 +64,15 @@ void exec_prefs_clear(Runner& r, const Command&) {
     platform::prefs().clear();
 }
 
+// The packaged files belong to the installed game, so they stay as set across a restart.
 void exec_asset_remove(Runner& r, const Command& c) {
-    r.eng();
-    platform::packaged_assets().remove_for_run(r.word(c, 0));
+    r.keep_across_restart([name = r.word(c, 0)] { platform::packaged_assets().remove_for_run(name); });
 }
 
 void exec_asset_write(Runner& r, const Command& c) {
-    r.eng();
-    platform::packaged_assets().write_for_run(r.word(c, 0), r.word(c, 1));
+    r.keep_across_restart([name = r.word(c, 0), text = r.word(c, 1)] {
+        platform::packaged_assets().write_for_run(name, text);
+    });
 }
 
 void exec_ad_ready(Runner& r, const Command& c) {

@@ -16,7 +16,6 @@ namespace game {
 
 namespace {
 constexpr float kNoneNearer = 2147483648.f;
-constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
 
 template <class T>
 const T& pick(const std::vector<T>& items) {
@@ -67,9 +66,10 @@ void WeaponLauncher::on_gui() {
     if (engine::GameObject* locked = target.get())
         draw_marker(view, *locked, locked->transform().position(), true, from);
     // The locked target is drawn a second time here, as lockable.
-    const uint64_t launcher_at = transform().changed_at();
-    for (Tagged& t : tagged_this_frame())
-        if (aim(t, from, launcher_at).lockable) draw_marker(view, *t.object, t.at, false, from);
+    const engine::TagSightQuery::Sight at = query_sight(from);
+    for (engine::TagSightQuery::Entry& t : tagged_.objects(TargetTag))
+        if (engine::TagSightQuery::look(t, at, DistanceLock, AimDirection).within)
+            draw_marker(view, *t.object, t.at, false, from);
 }
 
 // Ammunition is checked before the interval, so with InfinityAmmo every shot leaves Ammo at 0 and
@@ -151,77 +151,20 @@ WeaponLauncher::Aim WeaponLauncher::aim_at(const engine::GameObject& object, con
     return {engine::dot(to.normalized(), from.forward), to.magnitude()};
 }
 
-// With aim_at's sums, so that a kept answer and a new one agree to the bit; the cosine is worked
-// out only within range.
-const WeaponLauncher::Tagged& WeaponLauncher::aim(Tagged& t, const Sight& from, uint64_t launcher_at) const {
-    if (t.aimed && t.object->transform().changed_at() <= t.aimed_at && launcher_at <= t.aimed_at &&
-        t.range == DistanceLock && t.cone == AimDirection)
-        return t;
-    t.at = t.object->transform().position();
-    const engine::Vec3 to = t.at - from.position;
-    t.distance = to.magnitude();
-    t.lockable = t.distance < DistanceLock && engine::dot(to.normalized(), from.forward) >= AimDirection;
-    t.aimed = true;
-    t.aimed_at = engine::Transform::changes();
-    t.range = DistanceLock;
-    t.cone = AimDirection;
-    return t;
-}
-
-// The objects of every tag of TargetTag, in order. The scene is searched once a frame; the markers
-// pass of the same frame reuses that list, leaving out what was switched off or retagged since.
-// An object found again keeps its aim; it is looked for a few places on from where the last one
-// found was, as the scene order seldom changes.
-std::vector<WeaponLauncher::Tagged>& WeaponLauncher::tagged_this_frame() {
-    const uint64_t frame = engine::time::frame_count();
-    if (frame != tagged_frame_ || tagged_.empty()) {
-        found_.clear();
-        for (const std::string& tag : TargetTag) engine::find_objects_with_tag(tag, found_);
-        previous_.swap(tagged_);
-        tagged_.clear();
-        size_t next = 0;
-        for (engine::GameObject* object : found_) {
-            const engine::ObjectId id = object->id();
-            const size_t end = std::min(previous_.size(), next + kLookAhead);
-            size_t i = next;
-            while (i < end && previous_[i].ref.id() != id) ++i;
-            if (i < end) {
-                tagged_.push_back(previous_[i]);
-                tagged_.back().object = object;
-                next = i + 1;
-            } else {
-                Tagged& t = tagged_.emplace_back();
-                t.object = object;
-                t.ref = object;
-            }
-        }
-        tagged_frame_ = frame;
-        return tagged_;
-    }
-    size_t kept = 0;
-    for (Tagged& t : tagged_) {
-        engine::GameObject* object = t.ref.get();
-        if (!object || !object->active_in_hierarchy()) continue;
-        if (std::find(TargetTag.begin(), TargetTag.end(), object->tag) == TargetTag.end()) continue;
-        // A copy onto itself would read back the stores just made (a store-forwarding stall).
-        if (&tagged_[kept] != &t) tagged_[kept] = t;
-        ++kept;
-    }
-    tagged_.resize(kept);
-    return tagged_;
+engine::TagSightQuery::Sight WeaponLauncher::query_sight(const Sight& from) const {
+    return {from.position, from.forward, transform().changed_at()};
 }
 
 // The nearest qualifying object, once TimeToLock has passed since the last unlock. The tag search
 // runs while the wait lasts too: the markers pass reuses its list.
 void WeaponLauncher::seek() {
-    std::vector<Tagged>& tagged = tagged_this_frame();
+    std::vector<engine::TagSightQuery::Entry>& tagged = tagged_.objects(TargetTag);
     if (!past(static_cast<double>(timetolockcount) + TimeToLock)) return;
     float nearest = kNoneNearer;
-    const Sight from = sight();
-    const uint64_t launcher_at = transform().changed_at();
-    for (Tagged& t : tagged) {
-        const Tagged& a = aim(t, from, launcher_at);
-        if (a.lockable && a.distance < nearest) {
+    const engine::TagSightQuery::Sight from = query_sight(sight());
+    for (engine::TagSightQuery::Entry& t : tagged) {
+        const engine::TagSightQuery::Entry& a = engine::TagSightQuery::look(t, from, DistanceLock, AimDirection);
+        if (a.within && a.distance < nearest) {
             target = t.object;
             nearest = a.distance;
         }

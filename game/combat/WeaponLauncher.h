@@ -80,26 +80,10 @@ private:
     };
     Aim aim_at(const engine::GameObject& object, const Sight& from) const;
 
-    // An object of a target tag, with what aiming at it found. That answer holds while neither the
-    // object nor the launcher has moved since (transform stamps) and the range and cone are the same.
-    struct Tagged {
-        engine::GameObject* object = nullptr;
-        engine::Ref<engine::GameObject> ref;
-        bool aimed = false;
-        uint64_t aimed_at = 0;  // Transform::changes() when it was aimed at
-        float range = 0, cone = 0;  // DistanceLock and AimDirection then
-        engine::Vec3 at;  // its position
-        float distance = 0;
-        bool lockable = false;  // within range and cone
-    };
-    std::vector<Tagged>& tagged_this_frame();
-    // Brings t's aim up to date; `launcher_at` is the launcher's transform stamp.
-    const Tagged& aim(Tagged& t, const Sight& from, uint64_t launcher_at) const;
-
-    std::vector<Tagged> tagged_;
-    std::vector<Tagged> previous_;        // last frame's list, while the new one is made
-    std::vector<engine::GameObject*> found_;  // scratch of the tag search
-    uint64_t tagged_frame_ = ~uint64_t{0};
+    // The objects of the target tags and how each stands from the launcher, shared by the update
+    // and the markers pass of a frame.
+    engine::TagSightQuery tagged_;
+    engine::TagSightQuery::Sight query_sight(const Sight& from) const;
 };
 
 }  // namespace game

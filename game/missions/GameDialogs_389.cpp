@@ -1,5 +1,7 @@
 #include "game/missions/GameDialogs_389.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/api.h"
@@ -28,7 +30,10 @@ void GameDialogs_389::update() {
     if (engine::time::time_scale() != 0) {
         mtime += engine::time::delta();
         timeGame = engine::saturate_int(mtime);
-        finalTime->text = "Time recorded: " + std::to_string(timeGame) + " Sec";
+        // Written in place: the line keeps its room from frame to frame, so the frame allocates nothing.
+        char line[48];
+        const int n = std::snprintf(line, sizeof line, "Time recorded: %d Sec", static_cast<int>(timeGame));
+        finalTime->text.assign(line, static_cast<size_t>(std::max(0, std::min(n, static_cast<int>(sizeof line) - 1))));
     }
     if (engine::input::key_down("Escape")) {
         play(buttonSound);

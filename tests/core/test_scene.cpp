@@ -186,6 +186,68 @@ TEST_F(EngineTest, TaggedObjectsComeActiveOnlyInSceneOrderThenTheKeptOnes) {
     both({"Kept", "B"}, "a destroy");
 }
 
+// The tag searches follow writes to a tag, whoever makes them, and leave out templates.
+TEST_F(EngineTest, TagSearchesFollowEveryRetagging) {
+    GameObject& a = e.create_object("A");
+    GameObject& b = e.create_object("B");
+    GameObject& c = e.create_object("C", &a.transform());
+    auto names = [](const std::vector<GameObject*>& objects) {
+        std::string out;
+        for (GameObject* go : objects) out += go->name;
+        return out;
+    };
+    struct Step {
+        GameObject* object;
+        const char* tag;
+        const char* enemies;   // find_objects_with_tag("Enemy"), in scene order
+        const char* untagged;  // find_objects_with_tag("Untagged")
+    };
+    const Step steps[] = {
+        {&b, "Enemy", "B", "AC"},
+        {&c, "Enemy", "CB", "A"},      // a child comes before a later root
+        {&a, "Enemy", "ACB", ""},
+        {&c, "Ally", "AB", ""},
+        {&a, "Untagged", "B", "A"},    // back to untagged: out of the index
+        {&b, "Enemy", "B", "A"},       // the same tag again changes nothing
+        {&c, "Enemy", "CB", "A"},
+    };
+    for (const Step& s : steps) {
+        s.object->tag = std::string(s.tag);
+        EXPECT_EQ(names(find_objects_with_tag("Enemy")), s.enemies) << s.object->name << " to " << s.tag;
+        EXPECT_EQ(names(find_objects_with_tag("Untagged")), s.untagged) << s.object->name << " to " << s.tag;
+    }
+    EXPECT_EQ(find_with_tag("Enemy"), &c);
+    EXPECT_EQ(find_with_tag("Ally"), nullptr);
+
+    // A tag copied into a plain value is that value only; copying one object's tag onto another
+    // retags the other.
+    Tag copy = a.tag;
+    copy = "Enemy";
+    EXPECT_EQ(names(find_objects_with_tag("Enemy")), "CB");
+    a.tag = b.tag;
+    EXPECT_EQ(names(find_objects_with_tag("Enemy")), "ACB");
+    EXPECT_TRUE(a.compare_tag("Enemy"));
+    EXPECT_FALSE(a.compare_tag("Enem"));
+
+    // A deleted object leaves the index; a copy made by instantiate carries its original's tag.
+    e.destroy(c);
+    frames(1);
+    EXPECT_EQ(names(find_objects_with_tag("Enemy")), "AB");
+    GameObject& copy_of_b = instantiate(b);
+    EXPECT_EQ(copy_of_b.tag.str(), "Enemy");
+    EXPECT_EQ(find_objects_with_tag("Enemy").size(), 3u);
+}
+
+TEST_F(EngineTest, TaggedTemplatesAreNotFound) {
+    e.load_now("basic");
+    GameObject* tmpl = e.active_scene()->find_template("Bullet");
+    ASSERT_NE(tmpl, nullptr);
+    tmpl->tag = "Projectile";
+    EXPECT_TRUE(find_objects_with_tag("Projectile").empty());
+    GameObject& copy = instantiate(*tmpl, Vec3{0, 0, 1}, Quat::identity());
+    EXPECT_EQ(find_objects_with_tag("Projectile"), std::vector<GameObject*>{&copy});
+}
+
 namespace {
 // A scene folder of the test's own, removed with it.
 struct SceneFolder {
@@ -438,4 +500,53 @@ TEST(SceneLoad, ABuildOrderThatIsNotAListIsAnError) {
     SceneFolder empty;
     empty.write("build.json", R"({"scenes": []})");
     EXPECT_TRUE(check_scenes(empty.path.string()).empty());
+}
+
+namespace {
+// Notes, when it goes, which roots it can still find, and asks for the object named in `also` to be
+// destroyed (at the end of a frame, by then long gone with the scene).
+class UnloadWitness : public Component {
+public:
+    std::string also;
+    static inline std::vector<std::string> seen;
+    void start() override { seen.push_back(object_name() + " started"); }
+    void on_destroy() override {
+        std::string line = object_name() + ":";
+        for (const char* n : {"r0", "r1", "r2", "r3"})
+            if (engine::find(n)) line += std::string(" ") + n;
+        seen.push_back(line);
+        if (!also.empty())
+            if (GameObject* g = engine::find(also)) engine::destroy(g);
+    }
+};
+}  // namespace
+RS_REFLECT(UnloadWitness) { r.field("also", &UnloadWitness::also); }
+
+// Unloading goes root by root in scene order and what is not yet gone is still found, whether or
+// not the scene ran a frame.
+TEST(SceneUnload, RootsGoInOrderAndStayFindableUntilTheirTurn) {
+    SceneFolder dir;
+    std::string objects;
+    for (int i = 0; i < 4; ++i) {
+        if (i) objects += ",";
+        objects += R"({"name": "r)" + std::to_string(i) + R"(", "components": [{"type": "UnloadWitness")" +
+                   (i == 0 ? std::string(R"(, "fields": {"also": "r2"})") : std::string()) + "}]}";
+    }
+    dir.write("main.json", R"({"objects": [)" + objects + "]}");
+    dir.write("other.json", R"({"objects": [{"name": "x"}]})");
+    dir.write("build.json", R"({"scenes": ["main", "other"]})");
+    for (bool ran_a_frame : {true, false}) {
+        SCOPED_TRACE(ran_a_frame ? "after a frame" : "before any frame");
+        Engine e(dir.config());
+        e.load_now("main");
+        if (ran_a_frame) e.frame(1.0 / 60);
+        UnloadWitness::seen.clear();
+        e.load_now("other");
+        // r0's own tree is switched off before its on_destroy, so it no longer finds itself.
+        const std::vector<std::string> want{"r0: r1 r2 r3", "r1: r2 r3", "r2: r3", "r3:"};
+        EXPECT_EQ(UnloadWitness::seen, want);
+        EXPECT_NE(find("x"), nullptr);
+        e.frame(1.0 / 60);
+        EXPECT_EQ(UnloadWitness::seen, want) << "nothing of the old scene starts";
+    }
 }

@@ -169,6 +169,29 @@ TEST(ScenarioCommands, ClassLevelValuesStartAtTheirInitialValues) {
                           4, "expected the same value, found 3 and 2"});
 }
 
+TEST(ScenarioCommands, RestartStartsTheApplicationAgainOnTheSameDataFolder) {
+    const std::string before = "load Runner\ncall Probe Probe.Add 4\nprefs set Tank1 int 3\nplatform android\nrestart\n";
+    const Case cases[] = {
+        {"values back, settings and facts kept",
+         before + "expect static Probe.total == 0\nexpect prefs Tank1 == 3\nload Runner\n"
+                  "expect field Probe Probe.count == 1\nexpect call Services ServiceProbe.PlatformName == Android"},
+        {"no scene loaded", before + "expect scene Runner", 6, "found no scene"},
+        // The journal is the scenario's record: the first run's lines are still there.
+        {"the journal and its mark stay", "load Runner\nmark\ncall Probe Probe.Add 2\nrestart\nexpect log \"added 2\" 1"},
+        {"the SDK's first initialise acts again",
+         "load Runner\ncall Services ServiceProbe.Initialise false\nrestart\nload Runner\n"
+         "call Services ServiceProbe.Initialise true\nexpect call Services ServiceProbe.KeptConsent == true"},
+        {"presets stay", "preset Probe.speed 9\nload Runner\nrestart\nload Runner\nexpect field Probe Probe.speed == 9"},
+        // A remembered object of the first run is gone, even where the new run has one like it.
+        {"remembered objects are gone", "load Runner\nremember hero Probe Probe.target\nrestart\nload Runner\n"
+                                        "expect exists Hero true\nexpect exists @hero false"},
+        {"errors of the new run are caught", "load Runner\nrestart\nload Runner\ncall Probe Probe.Boom", 4,
+         "an error escaped a callback"},
+        {"before the start it changes nothing", "restart\nstatic set Probe.total 2\nload Runner\nexpect static Probe.total == 2"},
+    };
+    for (const Case& c : cases) scenario_test::check(c);
+}
+
 TEST(ScenarioCommands, PosesActivationAndObjects) {
     const Case cases[] = {
         {"scene pose", "load Runner\nexpect position Probe 1 2 3\nexpect euler Hero 0 90 0\nexpect coord Hero/Hand z < -0.9"},

@@ -44,6 +44,9 @@ public:
     std::string PlatformName() { return std::string(engine::platform::app().platform_name()); }
     std::string Package() { return engine::platform::app().package_id(); }
     void Quit() { engine::platform::app().quit(); }
+    void Initialise(bool consent) { engine::sdk::ads().initialise(consent); }
+    // The consent the SDK kept from the first initialise of the process.
+    bool KeptConsent() { return engine::sdk::ad_sdk_process().consent; }
 
 private:
     uint64_t ad_sub_ = 0, token_sub_ = 0, message_sub_ = 0;
@@ -63,6 +66,8 @@ RS_REFLECT(ServiceProbe) {
     r.op("PlatformName", &ServiceProbe::PlatformName);
     r.op("Package", &ServiceProbe::Package);
     r.op("Quit", &ServiceProbe::Quit);
+    r.op("Initialise", &ServiceProbe::Initialise);
+    r.op("KeptConsent", &ServiceProbe::KeptConsent);
 }
 
 }  // namespace probe

@@ -189,9 +189,32 @@ TEST_F(Program, ExitStatuses) {
 TEST_F(Program, DemoNarratesToItsEnd) {
     std::string out;
     ASSERT_EQ(roboshift("demo", out), 0) << out;
-    for (const char* line : {"[0.0s] Scene Task2_389 loaded", "Pressed btn_Rocket", "Cars destroyed: 10/10",
-                             "Success dialog: shown", "The demo has reached its end."})
+    for (const char* line : {"Scene Consent loaded", "Pressed OkButton", "Scene Task2_389 loaded", "Pressed btn_Rocket", "Cars destroyed: 10/10",
+                             "Success dialog: shown", "Scene Rewards loaded",
+                             "The application starts again on the same data folder", "missions won: 1",
+                             "; errors: 0\n", "The demo has reached its end."})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // A watched text is told once it is set, never as an empty line; the error log's own lines
+    // (the push client's status) are not errors to a person.
+    EXPECT_EQ(out.find(": \n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+}
+
+TEST_F(Program, ExploreReportsForToolsAndSaysWhenItIsNotClean) {
+    std::string out;
+    std::string findings = (dir_ / "findings").string();
+    // Two presses cannot reach the whole build: a report, and exit status 1.
+    EXPECT_EQ(roboshift("explore -q --json --from HorseLevels --max-presses 2 --out " + findings, out), 1) << out;
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << out;
+    EXPECT_EQ(j["presses"].size(), 2u);
+    EXPECT_EQ(j["starts"], nlohmann::json::array({"HorseLevels"}));
+    EXPECT_EQ(j["stopped"], "the bound of 2 presses");
+    EXPECT_FALSE(j["clean"].get<bool>());
+    // A setup file that does not parse is a usage error, before anything runs.
+    std::string setup = file("setup.txt", "prefs set Tank1 int\n");
+    EXPECT_EQ(roboshift("explore -q --setup " + setup, out), 2) << out;
+    EXPECT_NE(out.find("setup.txt:1:"), std::string::npos) << out;
 }
 
 TEST_F(Program, ScenesCheckListsEveryProblem) {

@@ -389,6 +389,11 @@ TEST_F(Cli, NamesWhatWasWrong) {
         {"scenes chek", 2, "", "roboshift scenes: unknown command \"chek\"; did you mean \"check\"?"},
         {"run --jbos 2 x.scn", 2, "", "roboshift run: unknown option \"--jbos\"; did you mean \"--jobs\"?"},
         {"prefs list --fps 30", 2, "", "unknown option \"--fps\""},
+        // Before the subcommand: an option's value is not a command name, a wrong option is named.
+        {"prefs --data d list", 0, "", ""},
+        {"prefs --fps 30 list", 2, "", "roboshift prefs: unknown option \"--fps\"\n"},
+        {"prefs --dat d list", 2, "", "unknown option \"--dat\"; did you mean \"--data\"?"},
+        {"--verison", 2, "", "roboshift: unknown option \"--verison\"; did you mean \"--version\"?"},
         {"scenes check --trace t.jsonl", 2, "", "unknown option \"--trace\""},
         {"run --seed -1 x.scn", 2, "", "--seed: expected a whole number from 0 to 18446744073709551615, got -1"},
         {"run --seed=-1 x.scn", 2, "", "got -1"},

@@ -16,8 +16,14 @@ const UiItem* Layout::hit(float x, float y) const {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         bool takes = it->kind == UiItem::Button || it->kind == UiItem::Trigger || it->kind == UiItem::Joystick ||
                      it->kind == UiItem::Panel;
-        if (takes && it->box.contains(x, y)) return &*it;
+        if (takes && it->box.contains(x, y) && (it->clip.w <= 0 || it->clip.contains(x, y))) return &*it;
     }
+    return nullptr;
+}
+
+const UiItem* Layout::scroll_box(float x, float y) const {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->scrolls() && it->box.contains(x, y) && (it->clip.w <= 0 || it->clip.contains(x, y))) return &*it;
     return nullptr;
 }
 
@@ -105,7 +111,8 @@ Role role_of(const GameObject& g) {
 
 class Builder {
 public:
-    Builder(Layout& out, float unit) : out_(out), u_(unit), font_(0.55f * unit) {}
+    Builder(Layout& out, float unit, const Scrolls* scrolls)
+        : out_(out), u_(unit), font_(0.55f * unit), scrolls_(scrolls) {}
 
     void canvas(const GameObject& root);
     void joysticks(const engine::Engine& e);
@@ -123,7 +130,8 @@ private:
     std::vector<Row> rows_of(const GameObject& panel, float inner_w);
     void add_rows(const GameObject& g, float inner_w, std::vector<Row>& rows);
     float panel_height(const GameObject& panel, float w);
-    void place_panel(const GameObject& panel, Box box);
+    void place_panel(const GameObject& panel, Box box, bool stretch = false);
+    void place_page(const GameObject& page);
     void pressable(const GameObject& g, Box box);
     void label(const GameObject& g, Box box);
     void picture(const GameObject& g, Box box);
@@ -137,6 +145,7 @@ private:
     Layout& out_;
     float u_;
     float font_;
+    const Scrolls* scrolls_;
     std::vector<GameObject*> wheels_;  // of the canvas being laid out
     float top_y_ = 0.5f * u_;    // the next free line of the top left, over all canvases
     float bottom_x_ = -1, bottom_y_ = 0;  // the next free place of the bottom row; -1: none used
@@ -307,6 +316,16 @@ void Builder::canvas(const GameObject& root) {
     }
 
     // Dialogs side by side in the middle, over everything the canvas drew before.
+    // A dialog with a picture of its own is a page: the picture beside its contents.
+    for (auto it = dialogs.begin(); it != dialogs.end();) {
+        auto* image = live_component<engine::Image>(**it);
+        if (image && image->sprite) {
+            place_page(**it);
+            it = dialogs.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (!dialogs.empty()) {
         float n = static_cast<float>(dialogs.size());
         float pw = std::min(16 * u_, (W - u_) / n - 0.5f * u_);
@@ -359,8 +378,41 @@ float Builder::panel_height(const GameObject& panel, float w) {
     return h;
 }
 
-void Builder::place_panel(const GameObject& panel, Box box) {
+void Builder::place_page(const GameObject& page) {
+    const float W = static_cast<float>(out_.width), H = static_cast<float>(out_.height);
+    // Wide windows: the picture on the left, the contents in a column on the right; tall ones:
+    // the picture above, the contents below.
+    Box picture_area, column;
+    if (W >= H) {
+        float cw = std::min(12 * u_, W / 2);
+        column = {W - 0.5f * u_ - cw, 0.5f * u_, cw, H - u_};
+        picture_area = {0.5f * u_, 0.5f * u_, column.x - u_, H - u_};
+    } else {
+        float ch = H / 2;
+        column = {0.5f * u_, H - 0.5f * u_ - ch, W - u_, ch};
+        picture_area = {0.5f * u_, 0.5f * u_, W - u_, column.y - u_};
+    }
+    auto* image = live_component<engine::Image>(page);
+    UiItem back{UiItem::Panel, fit(image->sprite.get(), picture_area), page.id()};
+    back.color = image->color;
+    back.sprite = image->sprite;
+    back.fill = std::clamp(image->fill_amount, 0.f, 1.f);
+    back.angle = turn_of(page);
+    out_.items.push_back(std::move(back));
+    // The column is a box of its own (no sprite), so the page's contents use the rules of panels.
+    size_t start = out_.items.size();
+    place_panel(page, column, true);
+    if (start < out_.items.size()) {
+        UiItem& col = out_.items[start];
+        col.sprite = nullptr;
+        col.color = {0.1f, 0.12f, 0.18f, 0.92f};
+        col.angle = 0;
+    }
+}
+
+void Builder::place_panel(const GameObject& panel, Box box, bool stretch) {
     auto* image = live_component<engine::Image>(panel);
+    const size_t first = out_.items.size();
     UiItem back{UiItem::Panel, box, panel.id()};
     if (image) {
         back.color = image->color;
@@ -372,8 +424,37 @@ void Builder::place_panel(const GameObject& panel, Box box) {
 
     const float pad = 0.5f * u_, gap = 0.3f * u_;
     const float inner_w = box.w - 2 * pad;
-    float y = box.y + pad;
-    for (const Row& r : rows_of(panel, inner_w)) {
+    std::vector<Row> rows = rows_of(panel, inner_w);
+    float natural = 2 * pad;
+    for (const Row& r : rows) natural += r.height;
+    if (!rows.empty()) natural += gap * static_cast<float>(rows.size() - 1);
+
+    // Boxes inside with nothing to press give way when the contents do not fit (or, stretched,
+    // take up what is left), and scroll their own contents.
+    std::vector<Row*> yielding;
+    for (Row& r : rows)
+        if (r.role == Role::Panel && !has_pressables(*r.objects[0])) yielding.push_back(&r);
+    if (!yielding.empty() && (natural > box.h + 0.5f || stretch)) {
+        float fixed = natural;
+        for (Row* r : yielding) fixed -= r->height;
+        float each = std::max(u_, (box.h - fixed) / static_cast<float>(yielding.size()));
+        for (Row* r : yielding) r->height = each;
+        natural = box.h;
+    }
+    // A box with nothing to press that is still too small for its contents scrolls them.
+    float scroll = 0;
+    const bool scrolling = natural > box.h + 0.5f && !has_pressables(panel);
+    if (scrolling) {
+        float wanted = 0;
+        if (scrolls_)
+            if (auto at = scrolls_->find(panel.id()); at != scrolls_->end()) wanted = at->second;
+        scroll = std::clamp(wanted, 0.f, natural - box.h);
+        out_.items[first].content = natural;
+        out_.items[first].scroll = scroll;
+    }
+
+    float y = box.y + pad - scroll;
+    for (const Row& r : rows) {
         Box row{box.x + pad, y, inner_w, r.height};
         switch (r.role) {
         case Role::Pressable: {
@@ -394,6 +475,20 @@ void Builder::place_panel(const GameObject& panel, Box box) {
         default: break;
         }
         y += r.height + gap;
+    }
+    if (scrolling) {
+        // What lies inside shows, and takes clicks, only within the box (and any box it is in).
+        for (size_t i = first + 1; i < out_.items.size(); ++i) {
+            Box& c = out_.items[i].clip;
+            if (c.w <= 0) {
+                c = box;
+            } else {
+                float x0 = std::max(c.x, box.x), y0 = std::max(c.y, box.y);
+                float x1 = std::min(c.x + c.w, box.x + box.w), y1 = std::min(c.y + c.h, box.y + box.h);
+                c = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+                if (c.w <= 0) c.w = 0.001f, c.h = 0;  // nothing of it shows
+            }
+        }
     }
 }
 
@@ -439,12 +534,12 @@ void Builder::immediate_record() {
 
 }  // namespace
 
-Layout layout_ui(const engine::Engine& e, int width, int height) {
+Layout layout_ui(const engine::Engine& e, int width, int height, const Scrolls* scrolls) {
     Layout out;
     out.width = width;
     out.height = height;
     out.unit = std::max(8.f, std::min(width / 32.f, height / 18.f));
-    Builder builder(out, out.unit);
+    Builder builder(out, out.unit, scrolls);
     builder.joysticks(e);
 
     // Canvases by sorting order, ties in scene order; a canvas inside another is a layer of its own.

@@ -5,6 +5,7 @@
 // display, and the same answer serves drawing and clicking.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,14 @@ struct UiItem {
     int sectors = 0;     // a wheel's sectors
     bool enabled = true; // a button or trigger that a click would reach now
     float font = 16;     // text height in pixels
+    Box clip;            // when w > 0: only this part of the window shows the item or takes clicks
+    float content = 0;   // a scroll box's (Panel) contents' height; more than box.h: it scrolls
+    float scroll = 0;    // how far a scroll box's contents are moved up, in pixels
+    bool scrolls() const { return kind == Panel && content > box.h + 0.5f; }
 };
+
+// How far each scroll box is scrolled, by its object; kept by whoever scrolls (the session).
+using Scrolls = std::map<engine::ObjectId, float>;
 
 struct Layout {
     int width = 0, height = 0;
@@ -59,8 +67,11 @@ struct Layout {
     const UiItem* hit(float x, float y) const;
     // The first item of the object with that id, or null.
     const UiItem* find(engine::ObjectId id) const;
+    // The topmost scroll box under the point whose contents are taller than it, or null.
+    const UiItem* scroll_box(float x, float y) const;
 };
 
-Layout layout_ui(const engine::Engine& e, int width, int height);
+// Scroll offsets are clamped to each box's contents; without them every box shows its top.
+Layout layout_ui(const engine::Engine& e, int width, int height, const Scrolls* scrolls = nullptr);
 
 }  // namespace viewer

@@ -283,6 +283,8 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
 
     for (const UiItem& it : layout.items) {
         ImVec2 a{it.box.x, it.box.y}, z{it.box.x + it.box.w, it.box.y + it.box.h};
+        const bool clipped = it.clip.w > 0;
+        if (clipped) dl->PushClipRect({it.clip.x, it.clip.y}, {it.clip.x + it.clip.w, it.clip.y + it.clip.h}, true);
         switch (it.kind) {
         case UiItem::Panel:
             if (!picture(it, it.sprite, it.color))
@@ -359,6 +361,14 @@ void Renderer::draw_ui(const Layout& layout, ImFont* font) {
             break;
         }
         case UiItem::GuiLabel: text(it, a, it.box.w, IM_COL32(255, 255, 255, 255)); break;
+        }
+        if (clipped) dl->PopClipRect();
+        if (it.scrolls()) {
+            // Where the visible part lies in the contents.
+            float track = it.box.h - 4, knob = std::max(layout.unit * 0.5f, track * it.box.h / it.content);
+            float top = it.box.y + 2 + (track - knob) * it.scroll / (it.content - it.box.h);
+            float x = it.box.x + it.box.w - layout.unit * 0.2f;
+            dl->AddRectFilled({x, top}, {x + layout.unit * 0.12f, top + knob}, IM_COL32(255, 255, 255, 150), 2);
         }
     }
 }

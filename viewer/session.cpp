@@ -131,6 +131,14 @@ std::string Recorder::finish(engine::Engine& e) {
 
 // Session -----------------------------------------------------------------------------------------
 
+void Session::wheel(float x, float y, float lines) {
+    const UiItem* box = layout_.scroll_box(x, y);
+    if (!box) return;
+    // Three lines of text a notch, from where the box was last drawn.
+    float step = 3 * 0.55f * layout_.unit * 1.35f;
+    scrolls_[box->object] = std::clamp(box->scroll - lines * step, 0.f, box->content - box->box.h);
+}
+
 void Session::pointer_down(float x, float y) {
     const UiItem* it = layout_.hit(x, y);
     if (!it) return;

@@ -47,6 +47,12 @@ public:
     // The layout last drawn: pointer input is read against it.
     void set_layout(Layout l) { layout_ = std::move(l); }
     const Layout& layout() const { return layout_; }
+    // How far the scroll boxes are scrolled; the next layout is built with them.
+    const Scrolls& scrolls() const { return scrolls_; }
+
+    // The mouse wheel over (x, y): positive lines move a scroll box's contents down (towards
+    // its top), as SDL counts them. Nothing reaches the game.
+    void wheel(float x, float y, float lines);
 
     void pointer_down(float x, float y);
     void pointer_move(float x, float y);
@@ -67,6 +73,7 @@ private:
     engine::Engine& e_;
     Recorder* recorder_;
     Layout layout_;
+    Scrolls scrolls_;
     engine::ObjectId pressed_ = 0;   // the button or trigger under the pointer's press
     engine::ObjectId dragging_ = 0;  // the joystick being dragged
     Box drag_box_;

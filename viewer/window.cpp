@@ -109,6 +109,19 @@ std::vector<Scripted> read_input(const std::string& file, std::string& error) {
                 e.type = SDL_MOUSEBUTTONUP;
                 out.push_back({frame, e});
             }
+        } else if (what == "wheel") {
+            // "FRAME wheel X Y LINES": the pointer moves there, then the wheel turns.
+            float x, y;
+            int lines;
+            if (!(words >> x >> y >> lines)) return bad(), out;
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = static_cast<int>(x), e.motion.y = static_cast<int>(y);
+            out.push_back({frame, e});
+            SDL_Event w{};
+            w.type = SDL_MOUSEWHEEL;
+            w.wheel.y = lines;
+            w.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            out.push_back({frame, w});
         } else if (what == "key") {
             std::string dir, name;
             if (!(words >> dir >> name) || (dir != "down" && dir != "up")) return bad(), out;
@@ -157,7 +170,7 @@ public:
     float px(int x) const { return x * scale_x_; }
     float py(int y) const { return y * scale_y_; }
 
-    Picture capture(engine::Engine& e, int game_w, int game_h);
+    Picture capture(engine::Engine& e, int game_w, int game_h, const Scrolls* scrolls = nullptr);
     // Draws a picture with the overlay and an optional caption box at the bottom.
     void draw(const Picture& p, const std::string& caption, bool caption_failed = false);
     bool save_png(const std::string& file);
@@ -167,6 +180,7 @@ public:
         return r ? r : "unknown renderer";
     }
     bool overlay = false;
+    float mouse_x = -1, mouse_y = -1;  // where the pointer last was, in window pixels
     double fps = 0;
 
 private:
@@ -244,9 +258,9 @@ Window::~Window() {
     SDL_Quit();
 }
 
-Picture Window::capture(engine::Engine& e, int game_w, int game_h) {
+Picture Window::capture(engine::Engine& e, int game_w, int game_h, const Scrolls* scrolls) {
     Picture p;
-    p.layout = layout_ui(e, w_, h_);
+    p.layout = layout_ui(e, w_, h_, scrolls);
     // The immediate-mode record is in the game's screen; the window may be another size.
     if (game_w != w_ || game_h != h_) {
         float kx = static_cast<float>(w_) / game_w, ky = static_cast<float>(h_) / game_h;
@@ -324,7 +338,21 @@ bool handle(const SDL_Event& ev, Session* s, Window& w) {
         }
         break;
     case SDL_MOUSEMOTION:
+        w.mouse_x = static_cast<float>(ev.motion.x), w.mouse_y = static_cast<float>(ev.motion.y);
         if (s && ev.motion.which != SDL_TOUCH_MOUSEID) s->pointer_move(w.px(ev.motion.x), w.py(ev.motion.y));
+        break;
+    case SDL_MOUSEWHEEL:
+        if (s && ev.wheel.which != SDL_TOUCH_MOUSEID) {
+            // The last motion event tells where the pointer is (a test's events never move SDL's own).
+            if (w.mouse_x < 0) {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                w.mouse_x = static_cast<float>(mx), w.mouse_y = static_cast<float>(my);
+            }
+            float lines = static_cast<float>(ev.wheel.y);
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
+            s->wheel(w.px(static_cast<int>(w.mouse_x)), w.py(static_cast<int>(w.mouse_y)), lines);
+        }
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
@@ -436,7 +464,7 @@ int play(const ViewOptions& o, Window& w) {
             session.frame(dt);
             engine_time += std::chrono::duration<double>(Clock::now() - engine_start).count();
             if (engine::platform::app().quit_requested()) break;
-            Picture p = w.capture(e, recording ? game_w : w.width(), recording ? game_h : w.height());
+            Picture p = w.capture(e, recording ? game_w : w.width(), recording ? game_h : w.height(), &session.scrolls());
             session.set_layout(p.layout);
             w.draw(p, "");
             rate.tick();

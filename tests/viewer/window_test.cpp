@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "viewer/session.h"
 #include "viewer/viewer.h"
 #include "viewer/world.h"
 
@@ -125,29 +126,69 @@ struct Shot {
     float area(Box b) const { return b.w * b.h; }
 };
 
+// A click on the widget at a path, pressed before the frame it names (as `--input` does).
+struct ClickAt {
+    int frame;
+    std::string path;
+};
+
 // The engine as the window has it after the load frame and `frames` more, run headless, with the
-// layout the window drew from it.
+// layout the window drew from it; clicks go through a session against the last layout, as the
+// window's go.
 struct Headless {
     Fresh fresh;
     engine::Engine e;
     viewer::Layout layout;
-    Headless(const std::string& scenes, const std::string& scene, int frames) : e(config(scenes, fresh.data)) {
+    Headless(const std::string& scenes, const std::string& scene, int frames, const std::vector<ClickAt>& clicks = {})
+        : e(config(scenes, fresh.data)) {
+        viewer::Session session(e);
         e.load_now(scene);
-        for (int i = 0; i <= frames; ++i) e.frame(1.0 / 60);
-        layout = viewer::layout_ui(e, 1280, 720);
+        session.frame(1.0 / 60);
+        session.set_layout(viewer::layout_ui(e, 1280, 720));
+        for (int n = 1; n <= frames; ++n) {
+            for (const ClickAt& c : clicks)
+                if (c.frame == n) {
+                    layout = session.layout();
+                    Box b = box(c.path);
+                    session.pointer_down(b.cx(), b.cy());
+                    session.pointer_up(b.cx(), b.cy());
+                }
+            session.frame(1.0 / 60);
+            session.set_layout(viewer::layout_ui(e, 1280, 720));
+        }
+        layout = session.layout();
     }
-    // Where the widget at "A/B/C" (from a root of the scene) was laid out.
-    Box box(const std::string& path) const {
+    // What the widget at "A/B/C" (from a root of the scene) was laid out as.
+    const viewer::UiItem& item(const std::string& path) const {
         size_t slash = path.find('/');
         for (engine::GameObject* r : e.roots()) {
             if (r->name != path.substr(0, slash)) continue;
             engine::Transform* t = slash == std::string::npos ? &r->transform() : r->transform().find(path.substr(slash + 1));
             if (!t) continue;
-            if (const viewer::UiItem* it = layout.find(t->game_object().id())) return it->box;
+            if (const viewer::UiItem* it = layout.find(t->game_object().id())) return *it;
         }
         throw std::out_of_range("nothing laid out for " + path);
     }
+    Box box(const std::string& path) const { return item(path).box; }
 };
+
+// The share of a grid over the item's sprite whose pixels the screenshot shows where the item's
+// box puts them (JPEG pictures scaled: a loose tolerance per channel).
+float shows_picture(const Shot& s, const viewer::UiItem& it) {
+    if (!it.sprite || !it.sprite->texture || it.sprite->texture->pixels.empty()) return 0;
+    const engine::Texture& t = *it.sprite->texture;
+    int n = 0, same = 0;
+    for (int gy = 1; gy < 20; ++gy)
+        for (int gx = 1; gx < 20; ++gx, ++n) {
+            float fx = gx / 20.f, fy = gy / 20.f;
+            const uint8_t* p = &t.pixels[(static_cast<size_t>(fy * t.height) * t.width + static_cast<size_t>(fx * t.width)) * 4];
+            auto q = s.at(int(it.box.x + fx * it.box.w), int(it.box.y + fy * it.box.h));
+            bool close = true;
+            for (int k = 0; k < 3; ++k) close = close && std::abs(int(p[k]) - q[k]) <= 40;
+            same += close;
+        }
+    return float(same) / float(n);
+}
 
 viewer::Layout layout_after(const std::string& scenes, const std::string& scene, int frames) {
     return Headless(scenes, scene, frames).layout;
@@ -257,6 +298,19 @@ TEST_F(WindowTest, ScreenshotsShowWhatTheLayoutAndTheCameraPutWhere) {
              EXPECT_GT(s.count({b.cx() - 20, b.y + 40, 40, 40}, gold), 1000) << "the top sector";
              EXPECT_GT(s.count(b, red), 0.05f * s.area(b)) << "other sectors";
          }},
+        {"the consent page: its packaged picture, the policy text in its box, the tick button", game_scenes(),
+         "Consent", 10, nullptr,
+         [&](const Shot& s, const Headless& h) {
+             const std::string page = "ConsentCanvas/ConsentUntick";
+             EXPECT_GT(shows_picture(s, h.item(page)), 0.9f) << "the picture where it sits";
+             const Box tick = h.box(page + "/TickButton");
+             EXPECT_GT(s.count(tick, blue), 0.4f * s.area(tick)) << "the tick button";
+             EXPECT_GT(s.bright(tick), 20) << "its caption";
+             const Box text = h.box(page + "/PolicyScroll");
+             EXPECT_GT(s.bright(text), 0.03f * s.area(text)) << "the policy text in its box";
+             Box between{text.x, text.y + text.h + 1, text.w, tick.y - text.y - text.h - 2};
+             EXPECT_EQ(s.bright(between), 0) << "and none of it outside";
+         }},
         {"the main menu and its buttons", game_scenes(), "MainMenu3_389", 3, nullptr,
          [&](const Shot& s, const Headless& h) {
              for (const char* path : {"MenuCanvas/btn_Play", "MenuCanvas/btn_Exit"}) {
@@ -291,6 +345,31 @@ TEST_F(WindowTest, TheRewardWheelTurnsWhenSpun) {
         for (int x = int(wheel.x); x < int(wheel.x + wheel.w); x += 3, ++total)
             changed += before.at(x, y) != after.at(x, y);
     EXPECT_GT(changed, total / 10);
+}
+
+// A first run played in the window: tick, then OK; the splash stays up for six seconds of game
+// time (frames of 1/60 s), then the main menu.
+TEST_F(WindowTest, TickThenOkOnTheConsentPageShowsTheSplashAndThenTheMainMenu) {
+    const std::vector<ClickAt> clicks{{5, "ConsentCanvas/ConsentUntick/TickButton"},
+                                      {10, "ConsentCanvas/ConsentTick/OkButton"}};
+    // Where the window will find the buttons, and the splash once OK is pressed.
+    const Box tick = Headless(game_scenes(), "Consent", 4).box(clicks[0].path);
+    const Box ok = Headless(game_scenes(), "Consent", 9, {clicks[0]}).box(clicks[1].path);
+    const std::string input = click_at(5, tick) + click_at(10, ok);
+    const viewer::UiItem picture = Headless(game_scenes(), "Consent", 40, clicks).item("ConsentCanvas/UserSplash");
+    EXPECT_EQ(picture.box.w, 1280) << "over the whole window";
+
+    for (int frames : {40, 10 + 6 * 60 - 20}) {
+        SCOPED_TRACE(frames);
+        Shot s = shoot(game_scenes(), "Consent", frames, input);
+        EXPECT_GT(shows_picture(s, picture), 0.9f) << "the splash";
+    }
+    Shot menu = shoot(game_scenes(), "Consent", 10 + 6 * 60 + 20, input);
+    for (const char* path : {"MenuCanvas/btn_Play", "MenuCanvas/btn_Exit"}) {
+        const Box b = box_after(game_scenes(), "MainMenu3_389", 3, path);
+        EXPECT_GT(menu.count(b, {0.16f, 0.42f, 0.86f, 1}), 0.4f * menu.area(b)) << path;
+        EXPECT_GT(menu.bright(b), 20) << path << "'s caption";
+    }
 }
 
 std::string slurp(const std::string& path) {

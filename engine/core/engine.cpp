@@ -739,40 +739,53 @@ void Engine::report_error(const Component* c, std::string_view member, std::stri
         log::error(fmt::format("Error in {}: {}", member, message));
 }
 
+namespace {
+// The object's components as they were when the call began, each called while it is still live: a
+// callback may add or destroy components. The ids of a usual object fit on the stack.
+template <class F>
+void for_live_components(GameObject& to, F&& fn) {
+    constexpr size_t kInline = 16;
+    ObjectId inline_ids[kInline];
+    std::vector<ObjectId> many;
+    const auto& comps = to.components();
+    const size_t n = comps.size();
+    ObjectId* ids = inline_ids;
+    if (n > kInline) {
+        many.resize(n);
+        ids = many.data();
+    }
+    for (size_t i = 0; i < n; ++i) ids[i] = comps[i]->id();
+    for (size_t i = 0; i < n; ++i) {
+        auto* c = static_cast<Component*>(Object::find(ids[i]));
+        if (c && c->is_active_and_enabled()) fn(c);
+    }
+}
+}  // namespace
+
 void Engine::send_collision(GameObject& to, const Collision& col, bool trigger) {
     if (!to.active_in_hierarchy()) return;
-    std::vector<ObjectId> ids;
-    for (auto& c : to.components()) ids.push_back(c->id());
-    for (ObjectId id : ids) {
-        auto* c = static_cast<Component*>(Object::find(id));
-        if (!c || !c->live_) continue;
+    for_live_components(to, [&](Component* c) {
         if (trigger)
             guarded(c, "on_trigger_enter", [&] { c->on_trigger_enter(col); });
         else
             guarded(c, "on_collision_enter", [&] { c->on_collision_enter(col); });
-    }
+    });
 }
 
 void Engine::send_collision_2d(GameObject& to, const Collision2D& col) {
     if (!to.active_in_hierarchy()) return;
-    std::vector<ObjectId> ids;
-    for (auto& c : to.components()) ids.push_back(c->id());
-    for (ObjectId id : ids) {
-        auto* c = static_cast<Component*>(Object::find(id));
-        if (c && c->live_) guarded(c, "on_collision_enter_2d", [&] { c->on_collision_enter_2d(col); });
-    }
+    for_live_components(to, [&](Component* c) {
+        guarded(c, "on_collision_enter_2d", [&] { c->on_collision_enter_2d(col); });
+    });
 }
 
 void Engine::send_particle_collision(GameObject& to, GameObject& other) {
     if (!to.active_in_hierarchy()) return;
-    std::vector<ObjectId> ids;
-    for (auto& c : to.components()) ids.push_back(c->id());
     ObjectId other_id = other.id();
-    for (ObjectId id : ids) {
-        auto* c = static_cast<Component*>(Object::find(id));
+    for_live_components(to, [&](Component* c) {
         auto* o = dynamic_cast<GameObject*>(Object::find(other_id));
-        if (c && c->live_ && o) guarded(c, "on_particle_collision", [&] { c->on_particle_collision(*o); });
-    }
+        if (o) guarded(c, "on_particle_collision", [&] { c->on_particle_collision(*o); });
+    });
 }
 
 void Engine::invoke_bound(const BoundCall& call) {

@@ -11,18 +11,26 @@ std::string to_text(bool v) { return v ? "True" : "False"; }
 
 namespace {
 template <class F>
-std::string shortest(F v) {
+std::string_view shortest_into(F v, char (&buf)[64]) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";  // also for -0
-    char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return {buf, r.ptr};
+}
+template <class F>
+std::string shortest(F v) {
+    char buf[64];
+    return std::string(shortest_into(v, buf));
 }
 }  // namespace
 
 std::string to_text(float v) { return shortest(v); }
 std::string to_text(double v) { return shortest(v); }
+void append_text(std::string& out, float v) {
+    char buf[64];
+    out += shortest_into(v, buf);
+}
 
 bool parse_int(std::string_view s, int32_t& out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);

@@ -13,6 +13,8 @@ std::string to_text(int64_t v);
 std::string to_text(bool v);
 std::string to_text(float v);
 std::string to_text(double v);
+// to_text(v) added to the end of `out`: no allocation once `out` has the room.
+void append_text(std::string& out, float v);
 inline std::string to_text(const char* s) { return s; }
 inline std::string to_text(std::string_view s) { return std::string(s); }
 

@@ -19,18 +19,31 @@ struct State {
     };
     std::vector<Sub> subs;
     std::vector<Ref<VirtualJoystick>> sticks;
+    std::vector<Sub> raising;  // the list being raised to, kept for its room
+    bool in_raise = false;
 };
 State& state() {
     thread_local State s;
     return s;
 }
 void raise(const JoystickEvent& e, bool end) {
-    auto subs = state().subs;  // handlers may subscribe or leave while this runs
+    // Handlers may subscribe or leave while this runs: the event goes to the list as it was.
+    // The copy is written into a kept list; a handler that raises again copies its own.
+    State& st = state();
+    std::vector<State::Sub> nested;
+    const bool outer = !st.in_raise;
+    std::vector<State::Sub>& subs = outer ? st.raising : nested;
+    subs.assign(st.subs.begin(), st.subs.end());
+    st.in_raise = true;
     for (auto& s : subs) {
         if (s.end != end) continue;
         Component* owner = s.owner.get();
         if (!owner) continue;
         engine().guarded(owner, end ? "joystick move-end handler" : "joystick move handler", [&] { s.fn(e); });
+    }
+    if (outer) {
+        st.in_raise = false;
+        subs.clear();
     }
 }
 }  // namespace
@@ -110,7 +123,12 @@ void VirtualJoystick::drive() {
         t->set_position(t->position() + dir * (v_ * vertical_speed * dt));
         if (h_ != 0) t->rotate({0, h_ * horizontal_speed * dt, 0}, Space::World);
     }
-    input::raise_joystick_move(event());
+    moving_.name.assign(joystick_name);
+    moving_.h = h_;
+    moving_.v = v_;
+    moving_.value_h = h_ * horizontal_speed;
+    moving_.value_v = v_ * vertical_speed;
+    input::raise_joystick_move(moving_);
 }
 
 void VirtualJoystick::on_enable() { input::state().sticks.push_back(Ref<VirtualJoystick>(this)); }

@@ -63,6 +63,7 @@ public:
 
 private:
     input::JoystickEvent event() const;
+    input::JoystickEvent moving_;  // the held stick's event, refilled in place each frame
     bool held_ = false;
     float h_ = 0, v_ = 0;
 };

@@ -30,16 +30,43 @@ void PointerTrigger::release() {
 
 namespace gui {
 namespace {
-std::vector<Item>& record() {
-    thread_local std::vector<Item> r;
+// The items of earlier passes stay allocated: a pass writes over them in place, so a steady pass
+// that draws the same kinds of things reuses their strings and allocates nothing.
+struct Record {
+    std::vector<Item> items;
+    size_t used = 0;
+    Item& next() {
+        if (used == items.size()) items.emplace_back();
+        return items[used++];
+    }
+};
+Record& record() {
+    thread_local Record r;
     return r;
 }
 thread_local int g_width = 1280, g_height = 720;
 }  // namespace
-const std::vector<Item>& frame_record() { return record(); }
-void draw_texture(Rect r, std::shared_ptr<engine::Texture> t) { record().push_back({Item::Texture, r, std::move(t), {}}); }
-void label(Rect r, std::string text) { record().push_back({Item::Label, r, nullptr, std::move(text)}); }
-void begin_pass() { record().clear(); }
+std::span<const Item> frame_record() { return {record().items.data(), record().used}; }
+void draw_texture(Rect r, std::shared_ptr<engine::Texture> t) {
+    Item& i = record().next();
+    i.kind = Item::Texture;
+    i.rect = r;
+    i.texture = std::move(t);
+    i.text.clear();
+}
+void label(Rect r, std::string_view text) {
+    Item& i = record().next();
+    i.kind = Item::Label;
+    i.rect = r;
+    i.texture.reset();
+    i.text.assign(text);
+}
+void begin_pass() {
+    Record& r = record();
+    // Textures are let go at once, as a cleared list would; strings keep their room.
+    for (size_t k = 0; k < r.used; ++k) r.items[k].texture.reset();
+    r.used = 0;
+}
 int screen_width() { return g_width; }
 int screen_height() { return g_height; }
 void set_screen_size(int w, int h) {

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -81,9 +83,9 @@ struct Item {
 };
 
 // What on_gui drew this frame (cleared when the pass begins).
-const std::vector<Item>& frame_record();
+std::span<const Item> frame_record();
 void draw_texture(Rect r, std::shared_ptr<engine::Texture> t);
-void label(Rect r, std::string text);
+void label(Rect r, std::string_view text);
 void begin_pass();
 
 // The screen the game believes it draws on (pixels).

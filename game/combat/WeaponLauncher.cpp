@@ -209,8 +209,11 @@ void WeaponLauncher::draw_marker(const MarkerView& view, const engine::GameObjec
     }
     if (locked) {
         const float distance = engine::distance(at, from.position);
-        engine::gui::label({p.x + 40, screen_h - p.y, 200, 30},
-                           object.name + " " + engine::to_text(std::floor(distance)) + "m.");
+        marker_text_.assign(object.name);
+        marker_text_ += ' ';
+        engine::append_text(marker_text_, std::floor(distance));
+        marker_text_ += "m.";
+        engine::gui::label({p.x + 40, screen_h - p.y, 200, 30}, marker_text_);
     }
 }
 

@@ -83,6 +83,7 @@ private:
     // The objects of the target tags and how each stands from the launcher, shared by the update
     // and the markers pass of a frame.
     engine::TagSightQuery tagged_;
+    mutable std::string marker_text_;  // the locked marker's label, rebuilt in place each pass
     engine::TagSightQuery::Sight query_sight(const Sight& from) const;
 };
 

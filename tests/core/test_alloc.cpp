@@ -2,12 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/combat/WeaponController.h"
+#include "game/combat/WeaponLauncher.h"
+#include "game/missions/GlobalScripts.h"
+#include "game/missions/TimeController_389.h"
+#include "tests/support/private_dir.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -72,4 +83,133 @@ TEST_F(EngineTest, SteadyFrameMakesNoHeapAllocation) {
     long after = g_allocations.load();
     EXPECT_EQ(after - before, 0) << "allocations in 600 steady frames";
     EXPECT_EQ(engine::find("t0")->get_component<Ticker>()->updates, 720);
+}
+
+namespace coretest {
+// Counts the contacts its object hears of.
+class ContactCounter : public engine::Component {
+public:
+    int contacts = 0;
+    void on_collision_enter(const engine::Collision&) override { ++contacts; }
+    void on_trigger_enter(const engine::Collision&) override { ++contacts; }
+};
+RS_REFLECT(ContactCounter) {}
+}  // namespace coretest
+
+namespace {
+
+// "The City 1" as it is played: traffic driving, the countdown running, the seeking weapon
+// selected so that its lock-on markers are drawn, the stick held forward.
+struct City {
+    std::unique_ptr<engine::Engine> e;
+    City() {
+        engine::EngineConfig c;
+        c.scenes_dir = std::string(RS_SOURCE_DIR) + "/scenes";
+        c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+        c.data_dir = rs_test::process_dir().str("data");
+        engine::Registry::get().reset_statics();
+        game::GlobalScripts::CurrLevelIndex = 9;
+        e = std::make_unique<engine::Engine>(c);
+        e->load_now("The City 1");
+        e->frame(1.0 / 60);
+    }
+    std::vector<engine::GameObject*> roots() const { return e->active_scene()->roots; }
+    template <class T>
+    std::vector<T*> all() const {
+        std::vector<T*> out;
+        for (engine::GameObject* r : roots())
+            for (T* t : r->get_components_in_children<T>()) out.push_back(t);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(CityAllocations, SteadyGameplayFramesAllocateNothing) {
+    City city;
+    engine::Engine& e = *city.e;
+    game::WeaponController* wc = nullptr;
+    for (auto* w : city.all<game::WeaponController>()) wc = w;
+    ASSERT_NE(wc, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        auto* l = wc->WeaponLists.at(wc->CurrentWeapon)->get_component<game::WeaponLauncher>();
+        if (l && l->Seeker && l->ShowHUD) break;
+        wc->changeweaponsystem();
+    }
+    auto* seeker = wc->WeaponLists.at(wc->CurrentWeapon)->get_component<game::WeaponLauncher>();
+    ASSERT_TRUE(seeker && seeker->Seeker) << "no seeking weapon to select";
+    auto sticks = city.all<engine::VirtualJoystick>();
+    ASSERT_FALSE(sticks.empty());
+    sticks.front()->hold(0.3f, 1.f);
+    const auto cars = engine::find_objects_with_tag("TrafficCar");
+    ASSERT_GE(cars.size(), 2u);
+    std::vector<coretest::ContactCounter*> touched;
+    for (engine::GameObject* car : cars) touched.push_back(car->add_component<coretest::ContactCounter>());
+    auto contacts = [&] {
+        int n = 0;
+        for (auto* t : touched) n += t->contacts;
+        return n;
+    };
+    game::TimeController_389* countdown = nullptr;
+    for (auto* t : city.all<game::TimeController_389>()) countdown = t;
+    ASSERT_NE(countdown, nullptr);
+
+    // Warm up past the opening (its typed text logs a sound every few frames): starts run, scratch
+    // lists sized.
+    for (int i = 0; i < 600; ++i) e.frame(1.0 / 60);
+
+    const float time_left = countdown->timeToCompleteLevel;
+    std::vector<engine::Vec3> cars_at;
+    for (engine::GameObject* car : cars) cars_at.push_back(car->transform().position());
+    const int contacts_before = contacts();
+    int counted = 0, marker_frames = 0, label_frames = 0, contact_frames = 0, skipped_contacts = 0;
+    long total = 0;
+    std::vector<std::string> skipped, allocating;
+    for (int f = 0; f < 600; ++f) {
+        const int contacts_then = contacts();
+        const size_t log_before = engine::journal().size();
+        const size_t roots_before = e.active_scene()->roots.size();
+        const engine::Scene* scene_before = e.active_scene();
+        const long before = g_allocations.load();
+        // Two traffic cars touch every few frames, delivered as the physics step delivers its
+        // contacts (kinematic cars make none of their own).
+        if (f % 10 == 0) engine::physics::inject_collision(*cars[1], *cars[2]);
+        e.frame(1.0 / 60);
+        const long made = g_allocations.load() - before;
+        total += made;
+        std::string why;
+        if (e.active_scene() != scene_before) why = "a load";
+        else if (e.active_scene()->roots.size() != roots_before) why = "a spawn";
+        else if (engine::journal().size() != log_before) why = "a log line";
+        if (!why.empty()) {
+            skipped_contacts += contacts() != contacts_then;
+            skipped.push_back("frame " + std::to_string(f) + ": " + why);
+            if (why == "a log line") skipped.back() += " (" + engine::journal().since(log_before).back().text + ")";
+            continue;
+        }
+        ++counted;
+        contact_frames += contacts() != contacts_then;
+        bool labelled = false;
+        for (const auto& item : engine::gui::frame_record()) labelled |= item.kind == engine::gui::Item::Label;
+        marker_frames += !engine::gui::frame_record().empty();
+        label_frames += labelled;
+        if (made != 0) allocating.push_back("frame " + std::to_string(f) + ": " + std::to_string(made));
+    }
+    for (const auto& s : skipped) std::printf("skipped %s\n", s.c_str());
+    std::printf("%ld allocations in 600 frames, %d counted, %d with markers, %d with the locked label\n", total,
+                counted, marker_frames, label_frames);
+    EXPECT_GT(counted, 500);
+    EXPECT_FALSE(game::TimeController_389::isGamePaused);
+    EXPECT_NEAR(countdown->timeToCompleteLevel, time_left - 10.f, 0.5f) << "the countdown runs";
+    int driven = 0;
+    for (size_t i = 0; i < cars.size(); ++i) driven += engine::distance(cars[i]->transform().position(), cars_at[i]) > 1.f;
+    std::printf("%d of %zu cars drove, %d contacts, %d counted and %d skipped frames with contacts\n", driven,
+                cars.size(), contacts() - contacts_before, contact_frames, skipped_contacts);
+    EXPECT_GT(driven, 0) << "traffic drives";
+    EXPECT_GT(contact_frames, 0) << "cars touch in frames that are counted";
+    EXPECT_GT(marker_frames, 0) << "no lock-on marker drawn";
+    EXPECT_GT(label_frames, 0) << "no target locked";
+    EXPECT_TRUE(sticks.front()->held());
+    EXPECT_TRUE(allocating.empty()) << allocating.size() << " steady frames allocate, first: " << allocating.front();
+    EXPECT_EQ(e.escaped_errors(), 0u);
 }

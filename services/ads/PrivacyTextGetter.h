@@ -23,7 +23,6 @@ public:
     void onloadprivacycontent();
 
 private:
-    engine::Routine load_through_url_loader();
 };
 
 }  // namespace game

@@ -2,8 +2,6 @@
 
 #include "engine/platform/platform.h"
 #include "services/ads/AdsConsentFirstController.h"
-#include "services/ads/StoreLinks.h"
-#include "services/ads/cipher/string_cipher.h"
 #include "services/ads/packaged_files.h"
 
 namespace game {
@@ -29,27 +27,16 @@ void Privacy_PolicyUIText::PrivacyEnd() { engine::log::debug("PrivacyEnd"); }
 void Privacy_PolicyUIText::load() {
     filePath = packaged::address(packaged::kPrivacyText);
     if (engine::platform::app().is_android()) {
-        start_routine(load_through_url_loader(), "privacy text");
+        start_routine(packaged::load_privacy_text(filePath,
+                                                  [this](std::string text) {
+                                                      result = std::move(text);
+                                                      fill();
+                                                  }),
+                      "privacy text");
         return;
     }
     // A missing file ends the load here, with an error: the texts keep what they show.
-    result = packaged::read_now(filePath);
-    result = EncryptStringSample::StringCipher::Decrypt(result, AGameUtils::Cipher_Passwords());
-    fill();
-}
-
-engine::Routine Privacy_PolicyUIText::load_through_url_loader() {
-    engine::platform::UrlRequest request = engine::platform::urls().load(filePath);
-    // Named, not a temporary inside the co_await: built with GCC 12, the temporary's captured
-    // request was freed while the wait still held it.
-    std::function<bool()> arrived = [request] { return request.done(); };
-    co_await engine::wait_until(arrived);
-    if (!request.ok()) {
-        engine::log::debug("filenotfound");
-        co_return;
-    }
-    result = request.text();
-    result = EncryptStringSample::StringCipher::Decrypt(result, AGameUtils::Cipher_Passwords());
+    result = packaged::decrypt_privacy_text(packaged::read_now(filePath));
     fill();
 }
 

@@ -27,7 +27,6 @@ public:
 
 private:
     void load();
-    engine::Routine load_through_url_loader();
     void fill();
 };
 

@@ -5,6 +5,8 @@
 #include "engine/platform/jpeg.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
+#include "services/ads/StoreLinks.h"
+#include "services/ads/cipher/string_cipher.h"
 
 namespace game::packaged {
 
@@ -59,6 +61,23 @@ engine::Routine load_picture(std::string address, engine::Ref<engine::GameObject
     image->sprite = platform::make_sprite(
         texture, engine::Rect{0, 0, float(texture->width), float(texture->height)}, 0.5f, 0.5f, 128.f);
     if (shown) shown(image->sprite);
+}
+
+std::string decrypt_privacy_text(const std::string& file_text) {
+    return EncryptStringSample::StringCipher::Decrypt(file_text, AGameUtils::Cipher_Passwords());
+}
+
+engine::Routine load_privacy_text(std::string address, TextArrived arrived) {
+    platform::UrlRequest request = platform::urls().load(address);
+    // Named, not a temporary inside the co_await: built with GCC 12, the temporary's captured
+    // request was freed while the wait still held it.
+    std::function<bool()> done = [request] { return request.done(); };
+    co_await engine::wait_until(done);
+    if (!request.ok()) {
+        engine::log::debug("filenotfound");
+        co_return;
+    }
+    arrived(decrypt_privacy_text(request.text()));
 }
 
 }  // namespace game::packaged

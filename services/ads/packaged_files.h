@@ -32,6 +32,15 @@ std::string picture_address(std::string_view file_name);
 // file or an address outside the packaged-assets folder.
 std::string read_now(const std::string& address);
 
+// The packaged privacy text decrypted with the cipher's pass-phrase setting ("" when it does not
+// decrypt).
+std::string decrypt_privacy_text(const std::string& file_text);
+
+// Reads the privacy text at `address` with the URL loader and, when it arrives, hands `arrived`
+// the decrypted text. A failed read writes "filenotfound" and `arrived` is not called.
+using TextArrived = std::function<void(std::string)>;
+engine::Routine load_privacy_text(std::string address, TextArrived arrived);
+
 // Called once the target's image shows the new sprite.
 using PictureShown = std::function<void(const std::shared_ptr<engine::Sprite>&)>;
 

@@ -278,6 +278,9 @@ private:
     std::vector<std::string> build_order_;
     bool build_order_read_ = false;
     std::string pending_load_;
+    // The last scene file read and checked, kept so that loading the same bytes again builds from
+    // it without reading the JSON again (scene_loader.cpp).
+    std::shared_ptr<void> load_plan_;
 
     // Per-hook lists, one bucket per class in class order.
     std::array<std::vector<Bucket>, 4> lists_;

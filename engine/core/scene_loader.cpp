@@ -82,6 +82,17 @@ struct Node {
     std::array<const json*, kPatchKeys.size()> set{};  // keys set by patches, the last one winning
     std::vector<Plan> plans;                            // one per component, made by the check
     std::vector<Node> children;
+    // What the first build of the checked node read from its entry, kept for the next builds.
+    struct Made {
+        std::string tag = "Untagged";
+        int layer = 0;
+        bool active = true;
+        Vec3 position{};
+        Quat rotation{};
+        Vec3 scale = Vec3::one();
+        std::vector<bool> enabled;  // one per plan
+    };
+    std::optional<Made> made;
     GameObject* built = nullptr;
     int level = 1;  // 1 for a top-level object or template
 
@@ -109,6 +120,9 @@ struct Node {
 
 struct Desc {
     std::string file;
+    // Every file read for it, in the order read, each included file once per include: the full
+    // name and the parsed tree.
+    std::vector<std::pair<std::string, const json*>> reads;
     std::vector<Node> roots;
     std::vector<Node> templates;
     std::vector<Tree> trees;
@@ -158,6 +172,7 @@ public:
                 if (auto it = patch.find(kPatchKeys[k]); it != patch.end()) target->set[k] = &*it;
         }
         d.trees = std::move(trees_);
+        d.reads = std::move(reads_);
         return d;
     }
 
@@ -217,6 +232,7 @@ private:
             return;
         }
         trees_.push_back(tree);
+        reads_.push_back({full, tree.get()});
         const json& j = *tree;
         if (!j.is_object()) {
             problem(file, "", "bad JSON: the top level must be an object");
@@ -322,6 +338,7 @@ private:
     };
     std::vector<Patch> patches_;
     std::vector<Tree> trees_;
+    std::vector<std::pair<std::string, const json*>> reads_;
     size_t objects_ = 0;
     size_t bytes_ = 0;
     bool stopped_ = false;
@@ -430,6 +447,30 @@ void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
     for (auto& ch : n.children) check_node(d, ch, problems);
 }
 
+// The last scene file an engine read and checked. Reading and checking depend on nothing but the
+// bytes of the files read and the registered classes, so a load that reads the very same trees
+// again, with no class registered since, builds from the kept description.
+struct KeptLoad {
+    std::string dir, file;
+    size_t classes = 0;
+    std::shared_ptr<Desc> desc;
+
+    // Reads every file again, as a load does (the parse cache answers the same tree for the same
+    // bytes); false at the first that is gone or holds other bytes.
+    bool still_read() const {
+        for (const auto& [full, tree] : desc->reads) {
+            std::optional<std::string> text = read_text(full);
+            if (!text) return false;
+            try {
+                if (parse_scene_file(full, std::move(*text)).get() != tree) return false;
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 class SceneLoader {
@@ -454,6 +495,24 @@ public:
             for (auto& n : d.templates) check_node(d, n, problems);
         }
         if (!problems.empty()) throw SceneLoadError(std::move(problems));
+        return d;
+    }
+
+    // Like read_and_check(), but from `kept` when that still holds for `file`; a new description is
+    // kept there in turn.
+    std::shared_ptr<Desc> read_and_check(const std::string& file, std::shared_ptr<void>& kept) {
+        const size_t classes = Registry::get().classes().size();
+        if (auto* k = static_cast<KeptLoad*>(kept.get());
+            k && k->dir == dir_ && k->file == file && k->classes == classes && k->still_read())
+            return k->desc;
+        kept.reset();
+        auto d = std::make_shared<Desc>(read_and_check(file));
+        auto k = std::make_shared<KeptLoad>();
+        k->dir = dir_;
+        k->file = file;
+        k->classes = classes;
+        k->desc = d;
+        kept = std::move(k);
         return d;
     }
 
@@ -490,25 +549,37 @@ public:
 
 private:
     void make(Node& n, GameObject* parent, bool is_template) {
+        if (!n.made) {
+            Node::Made m;
+            // What value(key, default) gives: a value of another type throws its type error.
+            if (const json* tag = n.key(kTag)) m.tag = tag->get<std::string>();
+            if (const json* layer = n.key(kLayer)) m.layer = layer->get<int>();
+            if (const json* active = n.key(kActive)) m.active = active->get<bool>();
+            auto vec = [&](PatchKey key, Vec3 def) {
+                const json* v = n.key(key);
+                if (!v) return def;
+                return Vec3{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+            };
+            m.position = vec(kPosition, {});
+            m.rotation = Quat::euler(vec(kRotation, {}));
+            m.scale = vec(kScale, Vec3::one());
+            m.enabled.reserve(n.plans.size());
+            for (const Plan& plan : n.plans) m.enabled.push_back(plan.spec->value("enabled", true));
+            n.made = std::move(m);
+        }
+        const Node::Made& m = *n.made;
         Engine::ObjectSpec spec;
         spec.name = n.name;
-        // What value(key, default) gives: a value of another type throws its type error.
-        if (const json* tag = n.key(kTag)) spec.tag = tag->get<std::string>();
-        if (const json* layer = n.key(kLayer)) spec.layer = layer->get<int>();
-        if (const json* active = n.key(kActive)) spec.active = active->get<bool>();
+        spec.tag = m.tag;
+        spec.layer = m.layer;
+        spec.active = m.active;
         spec.is_template = is_template;
-        auto vec = [&](PatchKey key, Vec3 def) {
-            const json* v = n.key(key);
-            if (!v) return def;
-            return Vec3{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
-        };
-        spec.position = vec(kPosition, {});
-        spec.rotation = Quat::euler(vec(kRotation, {}));
-        spec.scale = vec(kScale, Vec3::one());
-        std::vector<Engine::ComponentSpec> comps;
-        comps.reserve(n.plans.size());
-        for (const Plan& plan : n.plans) comps.push_back({plan.cls, plan.spec->value("enabled", true)});
-        GameObject* go = &e_.build_object(spec, parent ? parent->transform_ : nullptr, comps);
+        spec.position = m.position;
+        spec.rotation = m.rotation;
+        spec.scale = m.scale;
+        comps_.clear();
+        for (size_t i = 0; i < n.plans.size(); ++i) comps_.push_back({n.plans[i].cls, m.enabled[i]});
+        GameObject* go = &e_.build_object(spec, parent ? parent->transform_ : nullptr, comps_);
         n.built = go;
         for (auto& ch : n.children) make(ch, go, is_template);
     }
@@ -547,6 +618,7 @@ private:
 
     Engine& e_;
     std::string dir_;
+    std::vector<Engine::ComponentSpec> comps_;  // make()'s, used up before it goes down a level
 };
 
 void check_scene_file(Engine& e, const std::string& scenes_dir, const std::string& file) {
@@ -573,12 +645,12 @@ void Engine::load_now(const std::string& target) {
     SceneLoader loader(*this, config_.scenes_dir);
     // A bad scene, whether the files or a class's own checks find it bad, leaves the old one running:
     // the new scene is built (asleep) before the old one goes.
-    Desc d = loader.read_and_check(name + ".json");
+    std::shared_ptr<Desc> d = loader.read_and_check(name + ".json", load_plan_);
     auto scene = std::make_unique<Scene>();
     scene->name = name;
     scene->build_index = index;
     scene->file = name + ".json";
-    loader.build(d, *scene);
+    loader.build(*d, *scene);
     unload_scene();
     scene_ = std::move(scene);
     journal().add(JournalKind::Scene, name);

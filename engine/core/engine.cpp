@@ -377,11 +377,23 @@ void Engine::activate_tree(GameObject& go, bool parent_active) {
     if (now == go.active_in_hierarchy_) return;
     go.active_in_hierarchy_ = now;
     ObjectId id = go.id();
-    // Callbacks may change the hierarchy: work on copies and re-check the object after each.
-    std::vector<Component*> comps;
-    for (auto& c : go.components_) comps.push_back(c.get());
+    // Callbacks may change the hierarchy: work on copies and re-check the object after each. The
+    // copies go on stacks the engine keeps, each level above the one that called it (a callback
+    // may come back here and grow them), and leave with their level.
+    struct Level {
+        std::vector<Component*>& comps;
+        std::vector<ObjectId>& children;
+        size_t comps_at, children_at;
+        ~Level() {
+            comps.resize(comps_at);
+            children.resize(children_at);
+        }
+    } level{activation_comps_, activation_children_, activation_comps_.size(), activation_children_.size()};
+    for (auto& c : go.components_) activation_comps_.push_back(c.get());
+    const size_t comps_end = activation_comps_.size();
     if (now) {
-        for (Component* c : comps) {
+        for (size_t i = level.comps_at; i < comps_end; ++i) {
+            Component* c = activation_comps_[i];
             if (!Object::find(id) || !go.active_in_hierarchy_) return;
             if (c->dying_) continue;
             if (!c->awoken_) {
@@ -391,13 +403,13 @@ void Engine::activate_tree(GameObject& go, bool parent_active) {
             if (c->enabled_ && !c->live_ && go.active_in_hierarchy_) become_live(*c);
         }
     } else {
-        for (Component* c : comps)
-            if (c->live_) become_dead(*c);
+        for (size_t i = level.comps_at; i < comps_end; ++i)
+            if (Component* c = activation_comps_[i]; c->live_) become_dead(*c);
     }
-    std::vector<ObjectId> children;
-    for (Transform* t : go.transform_->children_) children.push_back(t->game_object().id());
-    for (ObjectId cid : children)
-        if (auto* child = dynamic_cast<GameObject*>(Object::find(cid)))
+    for (Transform* t : go.transform_->children_) activation_children_.push_back(t->game_object().id());
+    const size_t children_end = activation_children_.size();
+    for (size_t i = level.children_at; i < children_end; ++i)
+        if (auto* child = dynamic_cast<GameObject*>(Object::find(activation_children_[i])))
             activate_tree(*child, go.active_in_hierarchy_);
 }
 
@@ -450,6 +462,7 @@ GameObject& Engine::build_object(const ObjectSpec& spec, Transform* parent,
     t->local_rotation_ = spec.rotation;
     t->local_scale_ = spec.scale;
     go->transform_ = t.get();
+    go->components_.reserve(1 + components.size());
     go->components_.push_back(std::move(t));
     if (parent) {
         go->transform_->parent_ = parent;
@@ -655,18 +668,16 @@ void Engine::destroy_now(GameObject& go) {
 void Engine::delete_tree(GameObject* go) {
     // Behaviours that never started may still wait for their start; they leave that list in one
     // pass for the whole tree (a pass per behaviour made unloading a scene that never ran a frame
-    // quadratic in its size).
-    std::vector<Component*> unstarted;
+    // quadratic in its size). Only an awoken behaviour can have become live and so be waiting.
+    std::vector<Component*> own;
+    std::vector<Component*>& unstarted = unstarted_sink_ ? *unstarted_sink_ : own;
     auto collect = [&](auto& self, GameObject& g) -> void {
         for (auto& c : g.components_)
-            if (!c->started_) unstarted.push_back(c.get());
+            if (!c->started_ && c->awoken_) unstarted.push_back(c.get());
         for (Transform* t : g.transform().children_) self(self, t->game_object());
     };
     collect(collect, *go);
-    if (unstarted_sink_)
-        unstarted_sink_->insert(unstarted_sink_->end(), unstarted.begin(), unstarted.end());
-    else
-        drop_unstarted(unstarted);
+    if (!unstarted_sink_) drop_unstarted(own);
     delete_subtree(go);
 }
 
@@ -976,7 +987,9 @@ void Engine::request_load(int build_index) { pending_load_ = "#" + std::to_strin
 
 void Engine::unload_scene() {
     if (!scene_) return;
-    std::vector<Component*> unstarted;
+    // The kept list, unless an unload is already using it; its room stays for the next unload.
+    std::vector<Component*> own;
+    std::vector<Component*>& unstarted = unstarted_sink_ ? own : unstarted_kept_;
     unstarted_sink_ = &unstarted;
     scene_->unloading = true;
     auto roots = scene_->roots;
@@ -987,6 +1000,7 @@ void Engine::unload_scene() {
         if (Object::find(go->id())) destroy_now(*go);
     unstarted_sink_ = nullptr;
     drop_unstarted(unstarted);
+    unstarted.clear();
     scene_.reset();
     for (auto& s : subsystems_) s->on_scene_unloaded();
 }

@@ -288,6 +288,10 @@ private:
     // While a scene unloads, the behaviours of deleted trees that never started; they leave
     // pending_start_ in one pass at the end.
     std::vector<Component*>* unstarted_sink_ = nullptr;
+    std::vector<Component*> unstarted_kept_;  // the sink's list, its room kept between unloads
+    // activate_tree()'s copies of each level's components and children.
+    std::vector<Component*> activation_comps_;
+    std::vector<ObjectId> activation_children_;
     uint64_t next_seq_ = 0;
 
     TimerWheel<DelayedCall> delayed_;

@@ -63,11 +63,31 @@ const json& member(const json& o, const char* key) {
 constexpr std::array<const char*, 6> kPatchKeys = {"active", "tag", "layer", "position", "rotation", "scale"};
 enum PatchKey : size_t { kActive, kTag, kLayer, kPosition, kRotation, kScale };
 
+// A value that names no object, component or asset converts the same on every load.
+bool fixed_type(const TypeDesc& t) {
+    switch (t.kind) {
+        case TypeKind::Object:
+        case TypeKind::Component:
+        case TypeKind::Asset:
+        case TypeKind::Call:
+            return false;
+        case TypeKind::Array:
+            return fixed_type(*t.elem);
+        default:
+            return true;
+    }
+}
+
 // A component entry as the check found it: its class and the fields it sets, looked up once.
 struct Plan {
+    struct Field {
+        const FieldInfo* info;
+        const json* spec;
+        std::optional<Value> fixed;  // the value, when fixed_type(): converted once, by the check
+    };
     const json* spec = nullptr;
     const ClassInfo* cls = nullptr;
-    std::vector<std::pair<const FieldInfo*, const json*>> fields;
+    std::vector<Field> fields;
 };
 
 // A scene file with its includes expanded, before anything is built. Nodes point into the parsed
@@ -435,9 +455,10 @@ void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
                 problems.push_back(where(type, fname) + "unknown field");
                 continue;
             }
-            plan.fields.emplace_back(f, &fval);
+            Plan::Field& field = plan.fields.emplace_back(Plan::Field{f, &fval, std::nullopt});
             try {
-                json_to_value(fval, f->type, resolve);
+                Value v = json_to_value(fval, f->type, resolve);
+                if (fixed_type(f->type)) field.fixed = std::move(v);
             } catch (const std::exception& e) {
                 std::string msg = e.what();
                 problems.push_back(where(type, fname) + (msg.rfind("unresolved", 0) == 0 ? "" : "wrong type: ") + msg);
@@ -588,9 +609,13 @@ private:
         size_t index = 1;  // component 0 is the transform
         for (const Plan& plan : n.plans) {
             Component* comp = n.built->components_[index++].get();
-            for (auto& [f, fval] : plan.fields) {
+            for (const Plan::Field& field : plan.fields) {
+                const FieldInfo* f = field.info;
                 try {
-                    f->init(*comp, json_to_value(*fval, f->type, resolve));
+                    if (field.fixed)
+                        f->init(*comp, *field.fixed);
+                    else
+                        f->init(*comp, json_to_value(*field.spec, f->type, resolve));
                 } catch (const std::exception& ex) {
                     problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + f->name + ": " +
                                        ex.what());

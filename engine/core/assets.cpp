@@ -12,6 +12,7 @@ std::unordered_map<std::string, std::shared_ptr<T>>& table() {
     thread_local std::unordered_map<std::string, std::shared_ptr<T>> t;
     return t;
 }
+thread_local uint64_t t_generation = 0;
 }  // namespace
 std::shared_ptr<AudioClip> clip(const std::string& name) {
     auto& t = table<AudioClip>();
@@ -35,7 +36,9 @@ std::shared_ptr<Sprite> sprite(const std::string& name) {
     }
     return p;
 }
+uint64_t generation() { return t_generation; }
 void clear() {
+    ++t_generation;
     table<AudioClip>().clear();
     table<Texture>().clear();
     table<Sprite>().clear();

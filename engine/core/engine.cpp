@@ -203,6 +203,11 @@ void Engine::run_pending_starts() {
             set_dispatch(*c, true);
             if (c->class_->hooks & kStart) guarded(c, "start", [c] { c->start(); });
         }
+        // The list keeps the batch's room: a scene's load fills it again with every behaviour.
+        if (pending_start_.empty()) {
+            batch.clear();
+            pending_start_.swap(batch);
+        }
     }
 }
 
@@ -617,11 +622,11 @@ void Engine::destroy(Component& c) {
 void Engine::destroy_now(GameObject& go) {
     // on_disable for the whole tree first, then on_destroy, then the memory.
     std::vector<GameObject*> tree;
-    std::function<void(GameObject&)> collect = [&](GameObject& g) {
+    auto collect = [&](auto& self, GameObject& g) -> void {
         tree.push_back(&g);
-        for (Transform* t : g.transform().children()) collect(t->game_object());
+        for (Transform* t : g.transform().children()) self(self, t->game_object());
     };
-    collect(go);
+    collect(collect, go);
     std::vector<ObjectId> ids;
     for (GameObject* g : tree) ids.push_back(g->id());
     for (ObjectId id : ids) {

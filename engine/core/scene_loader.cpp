@@ -63,18 +63,22 @@ const json& member(const json& o, const char* key) {
 constexpr std::array<const char*, 6> kPatchKeys = {"active", "tag", "layer", "position", "rotation", "scale"};
 enum PatchKey : size_t { kActive, kTag, kLayer, kPosition, kRotation, kScale };
 
-// A value that names no object, component or asset converts the same on every load.
-bool fixed_type(const TypeDesc& t) {
+// How long a field's converted value holds: a value that names no object, component or asset
+// converts the same on every load; one that names assets, as long as the asset tables are not
+// cleared; one that names objects, only for the objects of one build.
+enum class Holds { Always, WhileAssetsKept, OneBuild };
+Holds holds(const TypeDesc& t) {
     switch (t.kind) {
         case TypeKind::Object:
         case TypeKind::Component:
-        case TypeKind::Asset:
         case TypeKind::Call:
-            return false;
+            return Holds::OneBuild;
+        case TypeKind::Asset:
+            return Holds::WhileAssetsKept;
         case TypeKind::Array:
-            return fixed_type(*t.elem);
+            return holds(*t.elem);
         default:
-            return true;
+            return Holds::Always;
     }
 }
 
@@ -83,7 +87,17 @@ struct Plan {
     struct Field {
         const FieldInfo* info;
         const json* spec;
-        std::optional<Value> fixed;  // the value, when fixed_type(): converted once, by the check
+        Holds holds = Holds::OneBuild;
+        std::optional<Value> fixed;  // the converted value, while it holds
+        uint64_t assets = 0;         // assets::generation() when it was converted
+        const Value* kept() const {
+            if (!fixed || (holds == Holds::WhileAssetsKept && assets != assets::generation())) return nullptr;
+            return &*fixed;
+        }
+        void keep(Value v) {
+            fixed = std::move(v);
+            assets = assets::generation();
+        }
     };
     const json* spec = nullptr;
     const ClassInfo* cls = nullptr;
@@ -455,10 +469,13 @@ void check_node(const Desc& d, Node& n, std::vector<std::string>& problems) {
                 problems.push_back(where(type, fname) + "unknown field");
                 continue;
             }
-            Plan::Field& field = plan.fields.emplace_back(Plan::Field{f, &fval, std::nullopt});
+            Plan::Field& field = plan.fields.emplace_back();
+            field.info = f;
+            field.spec = &fval;
+            field.holds = holds(f->type);
             try {
                 Value v = json_to_value(fval, f->type, resolve);
-                if (fixed_type(f->type)) field.fixed = std::move(v);
+                if (field.holds != Holds::OneBuild) field.keep(std::move(v));
             } catch (const std::exception& e) {
                 std::string msg = e.what();
                 problems.push_back(where(type, fname) + (msg.rfind("unresolved", 0) == 0 ? "" : "wrong type: ") + msg);
@@ -558,6 +575,7 @@ public:
             for (auto& n : d.templates) e_.delete_tree(n.built);
             throw SceneLoadError(std::move(problems));
         }
+        scene.roots.reserve(scene.roots.size() + d.roots.size());
         for (auto& n : d.roots) {
             attach(*n.built, &scene);
             scene.roots.push_back(n.built);
@@ -607,15 +625,18 @@ private:
 
     void fill(Node& n, const PathResolver& resolve, std::vector<std::string>& problems, const std::string& file) {
         size_t index = 1;  // component 0 is the transform
-        for (const Plan& plan : n.plans) {
+        for (Plan& plan : n.plans) {
             Component* comp = n.built->components_[index++].get();
-            for (const Plan::Field& field : plan.fields) {
+            for (Plan::Field& field : plan.fields) {
                 const FieldInfo* f = field.info;
                 try {
-                    if (field.fixed)
-                        f->init(*comp, *field.fixed);
-                    else
-                        f->init(*comp, json_to_value(*field.spec, f->type, resolve));
+                    if (const Value* kept = field.kept()) {
+                        f->init(*comp, *kept);
+                    } else {
+                        Value v = json_to_value(*field.spec, f->type, resolve);
+                        if (field.holds != Holds::OneBuild) field.keep(v);
+                        f->init(*comp, v);
+                    }
                 } catch (const std::exception& ex) {
                     problems.push_back(file + ": " + n.path + ": " + comp->class_name() + ": " + f->name + ": " +
                                        ex.what());

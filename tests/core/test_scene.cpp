@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
 #include "engine/ui/ui.h"
@@ -548,5 +549,69 @@ TEST(SceneUnload, RootsGoInOrderAndStayFindableUntilTheirTurn) {
         EXPECT_NE(find("x"), nullptr);
         e.frame(1.0 / 60);
         EXPECT_EQ(UnloadWitness::seen, want) << "nothing of the old scene starts";
+    }
+}
+
+namespace {
+// Fields of every kind a load may keep converted between loads, or must convert again.
+class Reloaded : public Component {
+public:
+    std::vector<int32_t> numbers;
+    std::string label;
+    Ref<GameObject> other;
+    std::vector<std::shared_ptr<AudioClip>> sounds;
+    static inline std::vector<std::string> enabled;
+    void on_enable() override { enabled.push_back(object_name()); }
+};
+}  // namespace
+RS_REFLECT(Reloaded) {
+    r.field("numbers", &Reloaded::numbers);
+    r.field("label", &Reloaded::label);
+    r.field("other", &Reloaded::other);
+    r.field("sounds", &Reloaded::sounds);
+}
+
+// Loading the same bytes again builds from what the last load read and checked; each load still
+// gets values of its own, references to its own objects and the assets the names answer now.
+TEST(SceneLoad, EachLoadOfTheSameFilesGetsValuesOfItsOwn) {
+    SceneFolder dir;
+    dir.write("main.json", R"({"objects": [{"name": "target"}, {"include": "part.json"}]})");
+    dir.write("part.json", R"({"objects": [{"name": "holder", "tag": "Held", "position": [1, 2, 3],
+        "components": [{"type": "Reloaded", "fields": {"numbers": [1, 2], "label": "first", "other": "target",
+                        "sounds": ["Boom", "Bang"]}},
+                       {"type": "Reloaded", "enabled": false}]}]})");
+    Engine e(dir.config());
+    std::shared_ptr<AudioClip> boom;
+    ObjectId target = 0;
+    for (int load = 0; load < 4; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        if (load == 2) assets::clear();  // the old handles are no longer what the names answer
+        Reloaded::enabled.clear();
+        e.load_now("main");
+        GameObject* holder = find("holder");
+        ASSERT_NE(holder, nullptr);
+        auto comps = holder->get_components<Reloaded>();
+        ASSERT_EQ(comps.size(), 2u);
+        Reloaded& r = *comps[0];
+        EXPECT_EQ(r.numbers, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(r.label, "first");
+        EXPECT_EQ(holder->tag.str(), "Held");
+        EXPECT_EQ(holder->transform().position(), (Vec3{1, 2, 3}));
+        EXPECT_EQ(Reloaded::enabled, std::vector<std::string>{"holder"}) << "the second stays disabled";
+        ASSERT_EQ(r.other.get(), find("target"));
+        EXPECT_NE(r.other.id(), target) << "the new scene's target, not the last one's";
+        target = r.other.id();
+        ASSERT_EQ(r.sounds.size(), 2u);
+        EXPECT_EQ(r.sounds[0], assets::clip("Boom"));
+        EXPECT_EQ(r.sounds[1], assets::clip("Bang"));
+        if (load == 1 || load == 3) EXPECT_EQ(r.sounds[0], boom);
+        if (load == 2) EXPECT_NE(r.sounds[0], boom);
+        boom = r.sounds[0];
+        // What the game changes belongs to this load's objects only.
+        r.numbers.push_back(3);
+        r.label = "changed";
+        holder->tag = "Other";
+        holder->transform().set_position({9, 9, 9});
+        comps[1]->set_enabled(true);
     }
 }

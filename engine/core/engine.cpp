@@ -460,7 +460,8 @@ GameObject& Engine::build_object(const ObjectSpec& spec, Transform* parent,
     go->template_origin_ = spec.template_origin;
     auto t = std::make_unique<Transform>();
     t->go_ = go;
-    t->class_ = Registry::get().find(typeid(Transform));
+    if (!transform_class_) transform_class_ = Registry::get().find(typeid(Transform));
+    t->class_ = transform_class_;
     t->seq_ = next_seq_++;
     t->awoken_ = true;
     t->local_position_ = spec.position;

@@ -289,6 +289,7 @@ private:
     // pending_start_ in one pass at the end.
     std::vector<Component*>* unstarted_sink_ = nullptr;
     std::vector<Component*> unstarted_kept_;  // the sink's list, its room kept between unloads
+    const ClassInfo* transform_class_ = nullptr;  // build_object()'s, looked up once
     // activate_tree()'s copies of each level's components and children.
     std::vector<Component*> activation_comps_;
     std::vector<ObjectId> activation_children_;

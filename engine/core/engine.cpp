@@ -376,6 +376,7 @@ void Engine::activate_tree(GameObject& go, bool parent_active) {
     bool now = parent_active && go.active_self_ && !go.is_template_ && go.scene_ && !go.destroy_queued_;
     if (now == go.active_in_hierarchy_) return;
     go.active_in_hierarchy_ = now;
+    ++GameObject::activity_changes_;
     ObjectId id = go.id();
     // Callbacks may change the hierarchy: work on copies and re-check the object after each.
     std::vector<Component*> comps;
@@ -614,6 +615,7 @@ void Engine::destroy_now(GameObject& go) {
     for (ObjectId id : ids) {
         auto* g = dynamic_cast<GameObject*>(Object::find(id));
         if (!g) continue;
+        if (g->active_in_hierarchy_) ++GameObject::activity_changes_;
         g->active_in_hierarchy_ = false;
         for (auto& c : g->components_) {
             c->dying_ = true;

@@ -19,6 +19,7 @@ GameObject::~GameObject() {
 
 Tag& Tag::operator=(std::string text) {
     const uint64_t old = key_;
+    if (owner_ && text != text_) ++writes_;
     text_ = std::move(text);
     key_ = key_of(text_);
     if (owner_ && old != key_) {

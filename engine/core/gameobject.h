@@ -173,6 +173,7 @@ private:
     friend struct TagIndex;
     std::string text_;
     uint64_t key_;
+    inline static thread_local uint64_t writes_ = 0;  // writes that changed an object's tag
     GameObject* owner_ = nullptr;  // set once the object is made; an untagged object is not indexed
     uint32_t slot_ = 0;            // its place in its key's list
 };
@@ -230,6 +231,9 @@ public:
     // A count that moves whenever the scene order of objects may have changed: an object made or
     // deleted, a parent changed, a root kept across loads.
     static uint64_t hierarchy_changes() { return hierarchy_changes_; }
+    // A count that moves whenever what a tag search finds may have changed: the scene order, an
+    // object switched on or off in the hierarchy, a tag written.
+    static uint64_t search_changes() { return hierarchy_changes_ + activity_changes_ + Tag::writes_; }
 
 private:
     friend class Engine;
@@ -237,6 +241,7 @@ private:
     friend class SceneLoader;
     GameObject();
     inline static thread_local uint64_t hierarchy_changes_ = 0;
+    inline static thread_local uint64_t activity_changes_ = 0;
     friend struct TagIndex;
     friend class Tag;
     // Where this object stood in the engine's scene order when it was last listed (order_stamp_

@@ -944,7 +944,7 @@ void Engine::stop_routines(Component& owner) {
     }
 }
 
-void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, WaitCondition until) {
     FrameWait w{id, time_.frame};
     switch (kind) {
         case WaitKind::GameSeconds: game_waits_.add(time_.time + std::max(0.0, seconds), w); break;
@@ -956,7 +956,7 @@ void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, std::f
 }
 
 namespace detail {
-void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+void schedule_routine(uint64_t id, WaitKind kind, double seconds, WaitCondition until) {
     engine().schedule_routine(id, kind, seconds, std::move(until));
 }
 }  // namespace detail

@@ -43,8 +43,8 @@ void RayGrid::add(btBroadphaseProxy* proxy) {
     it.proxy = proxy;
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
-    reserve(size());
     file(index);
+    reserve(size());
 }
 
 void RayGrid::remove(btBroadphaseProxy* proxy) {
@@ -198,15 +198,18 @@ void RayGrid::erase(Level& l, Slot* slot) {
     --l.used;
 }
 
-// Room for every box to lie in four cells of its level and for each to be filed in the most cells
-// a level allows, so that boxes moving about in a steady scene allocate nothing.
+// Made when a box is added, so that boxes moving about in a steady scene allocate nothing: links
+// for each box to be filed in the most cells a level allows, and on each level a table with room
+// for every box of the level to lie in four cells at half load (a box no larger than its level's
+// cells never lies in more).
 void RayGrid::reserve(size_t items) {
     const size_t links = items * kMaxSpan * kMaxSpan;
     if (links_.capacity() < links) links_.reserve(std::max(links, links_.capacity() * 2));
     if (free_links_.capacity() < links) free_links_.reserve(std::max(links, free_links_.capacity() * 2));
     for (Level& l : levels_) {
+        if (!l.items) continue;
         size_t want = 64;
-        while (want < (l.items + 1) * 8) want *= 2;
+        while (want < l.items * 8) want *= 2;
         if (l.slots.size() >= want) continue;
         std::vector<Slot> old(want, Slot{0, kNone});
         old.swap(l.slots);

@@ -7,7 +7,6 @@
 #include <btBulletCollisionCommon.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -104,10 +103,14 @@ private:
     RayGrid grid_;
 };
 
+// The floor of v over the cell size, without a call into the maths library. Far outside any scene
+// (and for a NaN) a box is clamped to the last cell; the grid then only finds too much.
 inline int RayGrid::cell_of(const Level& l, float v) const {
-    // Far outside any scene a box is clamped to the last cell; the grid then only finds too much.
-    const float c = std::floor(v * l.inv_cell);
-    return c < -1e9f ? -1000000000 : c > 1e9f ? 1000000000 : static_cast<int>(c);
+    const float c = v * l.inv_cell;
+    if (!(c > -1e9f)) return -1000000000;
+    if (c > 1e9f) return 1000000000;
+    const int i = static_cast<int>(c);
+    return i - (c < static_cast<float>(i));
 }
 
 template <class F>

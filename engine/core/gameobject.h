@@ -63,7 +63,11 @@ public:
     };
     // All three at once. A child keeps the last answer and works it out again only when it or a
     // transform above it has changed since.
-    Pose world_pose() const;
+    Pose world_pose() const {
+        if (!parent_) return {local_position_, local_rotation_, local_scale_};
+        if (pose_at_ == 0 || changed_at_ > pose_at_) work_out_pose();
+        return pose_;
+    }
     Vec3 position() const { return world_pose().position; }
     Quat rotation() const { return world_pose().rotation; }
     Vec3 lossy_scale() const { return world_pose().scale; }
@@ -108,6 +112,7 @@ public:
     void set_watcher(TransformWatcher* w) { watcher_ = w; }
 
 private:
+    void work_out_pose() const;
     // A change is stamped on the whole subtree at once, so that readers need not walk up.
     void touch() { mark(++changes_); }
     void mark(uint64_t count) {

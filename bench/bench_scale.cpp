@@ -205,6 +205,21 @@ std::string city_folder(int cars) {
     return dir.string();
 }
 
+// The physics step is timed by two subsystems on either side of the physics world's (order 20),
+// whose fixed-step hooks run just before and just after it.
+thread_local Clock::time_point g_step_began;
+thread_local double g_step_s = 0;
+struct StepClockBefore : Subsystem {
+    void on_fixed_step(float) override { g_step_began = Clock::now(); }
+};
+struct StepClockAfter : Subsystem {
+    void on_fixed_step(float) override { g_step_s += seconds_since(g_step_began); }
+};
+const SubsystemRegistrar kBefore("bench-step-clock-before", 19, [](Engine&) { return std::make_unique<StepClockBefore>(); });
+const SubsystemRegistrar kAfter("bench-step-clock-after", 21, [](Engine&) { return std::make_unique<StepClockAfter>(); });
+
+// `logic_us` is a frame less its physics step (`physics_us`); the per-car figures divide by the
+// cars found.
 void BM_CityFrame(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     EngineConfig c = bench_config(city_folder(cars));
@@ -212,11 +227,21 @@ void BM_CityFrame(benchmark::State& state) {
     Engine e(c);
     e.load_now("City");
     for (int i = 0; i < 30; ++i) e.frame(0.02);
-    for (auto _ : state) e.frame(0.02);
-    const size_t found = find_objects_with_tag("TrafficCar").size();
-    state.counters["cars"] = static_cast<double>(found);
-    state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(found),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    g_step_s = 0;
+    double frame_s = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        e.frame(0.02);
+        frame_s += seconds_since(t0);
+    }
+    const double found = static_cast<double>(find_objects_with_tag("TrafficCar").size());
+    const double it = static_cast<double>(state.iterations());
+    state.counters["cars"] = found;
+    state.counters["frame_us"] = frame_s / it * 1e6;
+    state.counters["logic_us"] = (frame_s - g_step_s) / it * 1e6;
+    state.counters["physics_us"] = g_step_s / it * 1e6;
+    state.counters["logic_ns_per_car"] = found > 0 ? (frame_s - g_step_s) / it / found * 1e9 : 0;
+    state.counters["frame_ns_per_car"] = found > 0 ? frame_s / it / found * 1e9 : 0;
 }
 BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 

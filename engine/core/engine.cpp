@@ -381,6 +381,7 @@ void Engine::activate_tree(GameObject& go, bool parent_active) {
     bool now = parent_active && go.active_self_ && !go.is_template_ && go.scene_ && !go.destroy_queued_;
     if (now == go.active_in_hierarchy_) return;
     go.active_in_hierarchy_ = now;
+    ++GameObject::activity_changes_;
     ObjectId id = go.id();
     // Callbacks may change the hierarchy: work on copies and re-check the object after each. The
     // copies go on stacks the engine keeps, each level above the one that called it (a callback
@@ -633,6 +634,7 @@ void Engine::destroy_now(GameObject& go) {
     for (ObjectId id : ids) {
         auto* g = dynamic_cast<GameObject*>(Object::find(id));
         if (!g) continue;
+        if (g->active_in_hierarchy_) ++GameObject::activity_changes_;
         g->active_in_hierarchy_ = false;
         for (auto& c : g->components_) {
             c->dying_ = true;
@@ -959,7 +961,7 @@ void Engine::stop_routines(Component& owner) {
     }
 }
 
-void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, WaitCondition until) {
     FrameWait w{id, time_.frame};
     switch (kind) {
         case WaitKind::GameSeconds: game_waits_.add(time_.time + std::max(0.0, seconds), w); break;
@@ -971,7 +973,7 @@ void Engine::schedule_routine(uint64_t id, WaitKind kind, double seconds, std::f
 }
 
 namespace detail {
-void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until) {
+void schedule_routine(uint64_t id, WaitKind kind, double seconds, WaitCondition until) {
     engine().schedule_routine(id, kind, seconds, std::move(until));
 }
 }  // namespace detail

@@ -175,7 +175,7 @@ private:
     void schedule_delayed(Component& c, std::string_view op, float delay);
     void start_routine(Component& owner, Routine r, const char* name);
     void stop_routines(Component& owner);
-    void schedule_routine(uint64_t id, WaitKind kind, double seconds, std::function<bool()> until);
+    void schedule_routine(uint64_t id, WaitKind kind, double seconds, WaitCondition until);
 
     // What a new object starts as, and the components it starts with.
     struct ObjectSpec {
@@ -217,7 +217,7 @@ private:
     struct UntilWait {
         uint64_t id;
         uint64_t frame;
-        std::function<bool()> cond;
+        WaitCondition cond;
     };
     struct Bucket {
         std::vector<Component*> items;
@@ -258,7 +258,7 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
-    friend void detail::schedule_routine(uint64_t, WaitKind, double, std::function<bool()>);
+    friend void detail::schedule_routine(uint64_t, WaitKind, double, WaitCondition);
 
     EngineConfig config_;
     Time time_;

@@ -19,6 +19,7 @@ GameObject::~GameObject() {
 
 Tag& Tag::operator=(std::string text) {
     const uint64_t old = key_;
+    if (owner_ && text != text_) ++writes_;
     text_ = std::move(text);
     key_ = key_of(text_);
     if (owner_ && old != key_) {
@@ -124,15 +125,11 @@ Component* GameObject::add_component(const ClassInfo& cls) {
 
 // Transform ------------------------------------------------------------------------------------
 
-Transform::Pose Transform::world_pose() const {
-    if (!parent_) return {local_position_, local_rotation_, local_scale_};
-    if (pose_at_ == 0 || changed_at_ > pose_at_) {
-        const Pose p = parent_->world_pose();
-        pose_ = {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
-                 scale(p.scale, local_scale_)};
-        pose_at_ = changes_;
-    }
-    return pose_;
+void Transform::work_out_pose() const {
+    const Pose p = parent_->world_pose();
+    pose_ = {p.position + p.rotation * scale(p.scale, local_position_), p.rotation * local_rotation_,
+             scale(p.scale, local_scale_)};
+    pose_at_ = changes_;
 }
 
 void Transform::set_position(Vec3 p) {

@@ -63,7 +63,11 @@ public:
     };
     // All three at once. A child keeps the last answer and works it out again only when it or a
     // transform above it has changed since.
-    Pose world_pose() const;
+    Pose world_pose() const {
+        if (!parent_) return {local_position_, local_rotation_, local_scale_};
+        if (pose_at_ == 0 || changed_at_ > pose_at_) work_out_pose();
+        return pose_;
+    }
     Vec3 position() const { return world_pose().position; }
     Quat rotation() const { return world_pose().rotation; }
     Vec3 lossy_scale() const { return world_pose().scale; }
@@ -108,6 +112,7 @@ public:
     void set_watcher(TransformWatcher* w) { watcher_ = w; }
 
 private:
+    void work_out_pose() const;
     // A change is stamped on the whole subtree at once, so that readers need not walk up.
     void touch() { mark(++changes_); }
     void mark(uint64_t count) {
@@ -173,6 +178,7 @@ private:
     friend struct TagIndex;
     std::string text_;
     uint64_t key_;
+    inline static thread_local uint64_t writes_ = 0;  // writes that changed an object's tag
     GameObject* owner_ = nullptr;  // set once the object is made; an untagged object is not indexed
     uint32_t slot_ = 0;            // its place in its key's list
 };
@@ -230,6 +236,9 @@ public:
     // A count that moves whenever the scene order of objects may have changed: an object made or
     // deleted, a parent changed, a root kept across loads.
     static uint64_t hierarchy_changes() { return hierarchy_changes_; }
+    // A count that moves whenever what a tag search finds may have changed: the scene order, an
+    // object switched on or off in the hierarchy, a tag written.
+    static uint64_t search_changes() { return hierarchy_changes_ + activity_changes_ + Tag::writes_; }
 
 private:
     friend class Engine;
@@ -237,6 +246,7 @@ private:
     friend class SceneLoader;
     GameObject();
     inline static thread_local uint64_t hierarchy_changes_ = 0;
+    inline static thread_local uint64_t activity_changes_ = 0;
     friend struct TagIndex;
     friend class Tag;
     // Where this object stood in the engine's scene order when it was last listed (order_stamp_

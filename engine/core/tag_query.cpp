@@ -10,7 +10,12 @@ namespace engine {
 // scene order seldom changes.
 std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std::string>& tags) {
     const uint64_t frame = time::frame_count();
-    if (frame != frame_ || entries_.empty()) {
+    const uint64_t changes = GameObject::search_changes();
+    if (searched_ && changes == searched_at_ && tags == tags_) {
+        frame_ = frame;
+        return entries_;
+    }
+    if (frame != frame_ || entries_.empty() || tags != tags_) {
         found_.clear();
         for (const std::string& tag : tags) find_objects_with_tag(tag, found_);
         previous_.swap(entries_);
@@ -29,9 +34,13 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
                 Entry& e = entries_.emplace_back();
                 e.object = object;
                 e.ref = object;
+                e.transform = &object->transform();
             }
         }
         frame_ = frame;
+        tags_ = tags;
+        searched_at_ = changes;
+        searched_ = true;
         return entries_;
     }
     size_t kept = 0;
@@ -49,10 +58,10 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
 
 // The cosine is worked out only within range.
 const TagSightQuery::Entry& TagSightQuery::look(Entry& e, const Sight& from, float range, float cone) {
-    if (e.seen && e.object->transform().changed_at() <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
+    if (e.seen && e.transform->changed_at() <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
         e.cone == cone)
         return e;
-    e.at = e.object->transform().position();
+    e.at = e.transform->position();
     const Vec3 to = e.at - from.position;
     e.distance = to.magnitude();
     e.within = e.distance < range && dot(to.normalized(), from.forward) >= cone;

@@ -32,6 +32,7 @@ public:
     private:
         friend class TagSightQuery;
         Ref<GameObject> ref;
+        const Transform* transform = nullptr;  // the object's, read without going through it
         bool seen = false;
         uint64_t seen_at = 0;  // Transform::changes() when it was last worked out
         float range = 0, cone = 0;
@@ -40,6 +41,8 @@ public:
     // The objects of every tag of `tags`, in that order, each tag's in scene order. The scene is
     // searched on the first call of a frame; later calls of the same frame answer that list less
     // what was switched off, deleted or retagged since. An object found again keeps its answer.
+    // While nothing a search finds has changed (GameObject::search_changes()), the last list is
+    // the answer without a search.
     std::vector<Entry>& objects(const std::vector<std::string>& tags);
 
     // Brings e's answer up to date for `from`; `cone` is the least cosine to from.forward. An answer
@@ -53,6 +56,9 @@ private:
     std::vector<Entry> previous_;  // last frame's list, while the new one is made
     std::vector<GameObject*> found_;
     uint64_t frame_ = ~uint64_t{0};
+    std::vector<std::string> tags_;  // of the last search
+    uint64_t searched_at_ = 0;       // GameObject::search_changes() at the last search
+    bool searched_ = false;
 };
 
 }  // namespace engine

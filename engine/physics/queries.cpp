@@ -1,6 +1,7 @@
 // Sphere overlap, ray cast and the character controller's sweeps.
 #include <algorithm>
 
+#include "engine/physics/ray_grid.h"
 #include "engine/physics/world.h"
 
 namespace engine::physics::detail {
@@ -187,9 +188,12 @@ struct RayCast : btBroadphaseRayCallback {
             default:
                 return;  // the world holds no other shapes (an empty compound has no children)
         }
-        if (!found || !(t < best)) return;
+        if (!found || t > best || (t == best && !hit)) return;
         ColliderRec* r = w.collider_at(o, child);
         if (!r || !in_mask(mask, *r)) return;
+        // Of two surfaces at the same distance the older collider is hit, whatever order the
+        // broadphase handed them over in.
+        if (t == best && r->seq >= hit->seq) return;
         best = t;
         normal = x.getBasis() * n;
         hit = r;
@@ -302,6 +306,11 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     float length = std::min(max_distance, 1e5f);
     if (sync_first) sync();
     RayCast cast(*this, bt(origin), bt(d), length, mask, triggers, skip_group);
+    const bool short_ray = static_cast<RayGridBroadphase&>(*broadphase_).grid().each_overlapping(
+        cast.low, cast.high, [&](const btBroadphaseProxy* p, const btVector3& mn, const btVector3& mx) {
+            if (ray_crosses(cast, mn, mx)) cast.process(p);
+        });
+    if (short_ray) return hit_of(cast, origin, d);
     for (const btDbvt& tree : static_cast<btDbvtBroadphase&>(*broadphase_).m_sets)
         walk_tree(
             tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, mn, mx); },

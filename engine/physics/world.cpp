@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include "engine/core/engine.h"
+#include "engine/physics/ray_grid.h"
 
 namespace engine::physics::detail {
 
@@ -130,7 +131,7 @@ World::World(Engine& engine) : engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&near_callback);
-    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    auto broadphase = std::make_unique<RayGridBroadphase>();
     // A moving box is kept in the broadphase tree stretched half its size ahead, so that debris,
     // crates and cars going a few metres a second re-enter the tree every few steps instead of at
     // every step. It only finds candidate pairs earlier; contacts still come from the shapes.

@@ -59,6 +59,16 @@ public:
         while (true) co_await engine::next_frame();
     }
     engine::Routine sleeper() { co_await engine::wait_seconds(1000.f); }
+    // A new condition every third frame, with more captured than a std::function keeps in place.
+    int polls = 0;
+    engine::Routine poller() {
+        const double a = 1, b = 2, c = 3;
+        while (true) {
+            auto every_third = [this, a, b, c, start = updates] { return updates - start >= 3 && a + b + c > 0; };
+            co_await engine::wait_until(every_third);
+            ++polls;
+        }
+    }
     void later() {}
 };
 RS_REFLECT(Ticker) { r.op("later", &Ticker::later); }
@@ -74,15 +84,18 @@ TEST_F(EngineTest, SteadyFrameMakesNoHeapAllocation) {
         if (i % 10 == 0) {
             t->start_routine(t->forever());
             t->start_routine(t->sleeper());
+            t->start_routine(t->poller());
             t->invoke("later", 500.f);
         }
     }
     frames(120);  // warm up: starts, first routine steps, scratch lists sized
+    const int polls_before = engine::find("t0")->get_component<Ticker>()->polls;
     long before = g_allocations.load();
     frames(600);
     long after = g_allocations.load();
     EXPECT_EQ(after - before, 0) << "allocations in 600 steady frames";
     EXPECT_EQ(engine::find("t0")->get_component<Ticker>()->updates, 720);
+    EXPECT_EQ(engine::find("t0")->get_component<Ticker>()->polls - polls_before, 200);
 }
 
 namespace coretest {

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
+#include "engine/core/tag_query.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
 
@@ -237,6 +239,55 @@ TEST_F(EngineTest, TagSearchesFollowEveryRetagging) {
     GameObject& copy_of_b = instantiate(b);
     EXPECT_EQ(copy_of_b.tag.str(), "Enemy");
     EXPECT_EQ(find_objects_with_tag("Enemy").size(), 3u);
+}
+
+// The sight query keeps its list between frames only while a search would find the same: after each
+// kind of change, on its own, the next frame's list is the search's.
+TEST_F(EngineTest, TheSightQueryListsWhatASearchFindsAfterEveryKindOfChange) {
+    GameObject& a = e.create_object("A");
+    GameObject& b = e.create_object("B");
+    GameObject& c = e.create_object("C", &a.transform());
+    for (GameObject* g : {&a, &b, &c}) g->tag = "Enemy";
+    TagSightQuery query;
+    const std::vector<std::string> tags{"Enemy"};
+    auto listed = [&] {
+        std::string out;
+        for (const TagSightQuery::Entry& en : query.objects(tags)) out += en.object->name;
+        return out;
+    };
+    auto found = [] {
+        std::string out;
+        for (GameObject* go : find_objects_with_tag("Enemy")) out += go->name;
+        return out;
+    };
+    frames(1);
+    ASSERT_EQ(listed(), "ACB");
+    GameObject* made = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* after;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, "ACB"},
+        {"a child switched off", [&] { c.set_active(false); }, "AB"},
+        {"it switched on again", [&] { c.set_active(true); }, "ACB"},
+        {"its parent switched off", [&] { a.set_active(false); }, "B"},
+        {"the parent on again", [&] { a.set_active(true); }, "ACB"},
+        {"retagged away", [&] { b.tag = "Ally"; }, "AC"},
+        {"retagged back", [&] { b.tag = "Enemy"; }, "ACB"},
+        {"a tagged object made", [&] { made = &e.create_object("D"); made->tag = "Enemy"; }, "ACBD"},
+        {"moved under another", [&] { made->transform().set_parent(&b.transform()); }, "ACBD"},
+        {"the child moved first", [&] { c.transform().set_parent(nullptr); }, "ABDC"},
+        {"one deleted", [&] { e.destroy(b); }, "AC"},
+    };
+    for (const Change& ch : changes) {
+        ch.make();
+        frames(1);
+        EXPECT_EQ(found(), ch.after) << ch.what;
+        EXPECT_EQ(listed(), ch.after) << ch.what;
+        EXPECT_EQ(listed(), ch.after) << ch.what << ", asked twice";
+    }
 }
 
 TEST_F(EngineTest, TaggedTemplatesAreNotFound) {

@@ -1,5 +1,6 @@
 // Sphere overlap, ray casts, the character controller, and transforms moved by code.
 #include <functional>
+#include <random>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -342,6 +343,112 @@ TEST_F(PhysicsTest, ColliderShapesFollowFieldsAndScaleChangedByCode) {
     run(1);
     EXPECT_LT(b.transform().position().y, -1);
     EXPECT_EQ(p.count(Heard::Trigger), 1);
+}
+
+// Boxes from a tenth of a unit to the size of a town, filed on every level of the rays' grid and in
+// its list of the widest, moved about, switched off and on between rounds: every ray, short or
+// long, hits what a plain test of each box finds. Rays are cast from outside every box.
+TEST_F(PhysicsTest, RaysHitWhatATestOfEachBoxFindsWhateverTheBoxesSizeOrMoves) {
+    std::mt19937 rng(7);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float sizes[] = {0.1f, 1, 4, 9, 30, 70, 300, 600, 2000};
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < 120; ++i) {
+        const float s = sizes[static_cast<size_t>(i) % std::size(sizes)] * uniform(0.5f, 1.f);
+        const float spread = s > 100 ? 2000 : 300;
+        boxes.push_back(&box("B" + std::to_string(i), {uniform(-spread, spread), uniform(-5, 5), uniform(-spread, spread)},
+                             {s, uniform(0.5f, 3), s * uniform(0.3f, 1)}));
+    }
+    auto inside = [](const GameObject& b, Vec3 p) {
+        const Vec3 c = b.transform().position(), h = Vec3(b.get_component<BoxCollider>()->size) * 0.5f;
+        return std::fabs(p.x - c.x) <= h.x && std::fabs(p.y - c.y) <= h.y && std::fabs(p.z - c.z) <= h.z;
+    };
+    // The slab test of an axis-aligned box from outside; boxes made earlier win ties.
+    auto expected = [&](Vec3 o, Vec3 d, float length, float& distance) -> const GameObject* {
+        const GameObject* best = nullptr;
+        distance = length;
+        for (const GameObject* b : boxes) {
+            if (!b->active_self()) continue;
+            const Vec3 c = b->transform().position(), h = Vec3(b->get_component<BoxCollider>()->size) * 0.5f;
+            float enter = -1e30f, leave = 1e30f;
+            const float oc[3] = {o.x - c.x, o.y - c.y, o.z - c.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {h.x, h.y, h.z};
+            bool miss = false;
+            for (int k = 0; k < 3 && !miss; ++k) {
+                if (std::fabs(dd[k]) < 1e-12f) {
+                    miss = std::fabs(oc[k]) > hh[k];
+                    continue;
+                }
+                float a = (-hh[k] - oc[k]) / dd[k], e = (hh[k] - oc[k]) / dd[k];
+                if (a > e) std::swap(a, e);
+                enter = std::max(enter, a);
+                leave = std::min(leave, e);
+                miss = enter > leave;
+            }
+            if (miss || enter < 0 || !(enter < distance)) continue;
+            distance = enter;
+            best = b;
+        }
+        return best;
+    };
+    int hits = 0, casts = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            const bool long_ray = i % 4 == 0;
+            Vec3 o{uniform(-400, 400), uniform(-6, 6), uniform(-400, 400)};
+            bool clear = true;
+            for (const GameObject* b : boxes) clear = clear && !(b->active_self() && inside(*b, o));
+            if (!clear) continue;
+            const Vec3 d = Vec3{uniform(-1, 1), uniform(-0.2f, 0.2f), uniform(-1, 1)}.normalized();
+            const float length = long_ray ? uniform(100, 3000) : uniform(0.5f, 25);
+            float want = 0;
+            const GameObject* target = expected(o, d, length, want);
+            const auto hit = physics::raycast(o, d, length);
+            ++casts;
+            ASSERT_EQ(hit.has_value(), target != nullptr) << "round " << round << " ray " << i;
+            if (!target) continue;
+            ++hits;
+            EXPECT_EQ(&hit->collider->game_object(), target) << "round " << round << " ray " << i;
+            EXPECT_NEAR(hit->distance, want, 1e-3f * std::max(1.f, want)) << "round " << round << " ray " << i;
+        }
+        // Between rounds: boxes move a little (within their cells or across), jump far, or go and come back.
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            GameObject& b = *boxes[k];
+            const Vec3 p = b.transform().position();
+            switch ((k + static_cast<size_t>(round)) % 4) {
+                case 0: b.transform().set_position(p + Vec3{uniform(-3, 3), 0, uniform(-3, 3)}); break;
+                case 1: b.transform().set_position({uniform(-300, 300), p.y, uniform(-300, 300)}); break;
+                case 2: b.set_active(!b.active_self()); break;
+                default: break;
+            }
+        }
+        step();
+    }
+    EXPECT_GT(hits, casts / 10);  // the scene is dense enough for the comparison to mean something
+}
+
+// Two surfaces at the same distance: the collider registered first is hit, in whichever order the
+// boxes were made and wherever the broadphase keeps them.
+TEST_F(PhysicsTest, OfTwoSurfacesAtTheSameDistanceTheFirstRegisteredIsHit) {
+    for (bool a_first : {true, false}) {
+        GameObject* a = nullptr;
+        GameObject* b = nullptr;
+        if (a_first) {
+            a = &box("A", {0, 0, 5});
+            b = &box("B", {0, 0, 5});
+        } else {
+            b = &box("B", {0, 0, 5});
+            a = &box("A", {0, 0, 5});
+        }
+        step();
+        for (float length : {20.f, 2000.f}) {  // the grid's ray and the trees' ray
+            auto hit = physics::raycast({0, 0, 0}, {0, 0, 1}, length);
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(&hit->collider->game_object(), a_first ? a : b) << length;
+        }
+        engine::destroy(a);
+        engine::destroy(b);
+        step();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "engine/physics/ray_grid.h"
+
+#include <algorithm>
+
+namespace engine::physics::detail {
+
+namespace {
+
+// The grid's index of a box rides on its collision object (the project sets no third user index).
+btCollisionObject* owner_of(const btBroadphaseProxy* proxy) {
+    return static_cast<btCollisionObject*>(proxy->m_clientObject);
+}
+
+}  // namespace
+
+std::array<RayGrid::Level, RayGrid::kLevels> RayGrid::make_levels() {
+    std::array<Level, kLevels> levels;
+    float cell = kFinestCell;
+    for (Level& l : levels) {
+        l.cell = cell;
+        l.inv_cell = 1.f / cell;
+        cell *= 8.f;
+    }
+    return levels;
+}
+
+RayGrid::Item& RayGrid::item_of(const btBroadphaseProxy* proxy) {
+    return items_[static_cast<size_t>(owner_of(proxy)->getUserIndex3())];
+}
+
+void RayGrid::add(btBroadphaseProxy* proxy) {
+    uint32_t index;
+    if (!free_items_.empty()) {
+        index = free_items_.back();
+        free_items_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(items_.size());
+        items_.emplace_back();
+    }
+    owner_of(proxy)->setUserIndex3(static_cast<int>(index));
+    Item& it = items_[index];
+    it = Item{};
+    it.proxy = proxy;
+    it.min = proxy->m_aabbMin;
+    it.max = proxy->m_aabbMax;
+    file(index);
+    reserve(size());
+}
+
+void RayGrid::remove(btBroadphaseProxy* proxy) {
+    const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
+    unfile(index);
+    items_[index].proxy = nullptr;
+    free_items_.push_back(index);
+    owner_of(proxy)->setUserIndex3(-1);
+}
+
+// A box that still lies in at most kMaxSpan cells of its level stays on that level; one that
+// grew past it is filed anew. One that shrank is not moved down: queries only read a little more.
+void RayGrid::moved(btBroadphaseProxy* proxy) {
+    const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
+    Item& it = items_[index];
+    // Bullet sets every active box again at each step, mostly to what it was.
+    if (it.min == proxy->m_aabbMin && it.max == proxy->m_aabbMax) return;
+    it.min = proxy->m_aabbMin;
+    it.max = proxy->m_aabbMax;
+    if (it.level < 0) return;
+    const Level& l = levels_[static_cast<size_t>(it.level)];
+    const int x0 = cell_of(l, it.min.x()), x1 = cell_of(l, it.max.x());
+    const int z0 = cell_of(l, it.min.z()), z1 = cell_of(l, it.max.z());
+    if (x0 == it.x0 && x1 == it.x1 && z0 == it.z0 && z1 == it.z1) return;
+    const int level = it.level;
+    unfile(index);
+    if (x1 - x0 < kMaxSpan && z1 - z0 < kMaxSpan) {
+        Item& same = items_[index];
+        same.level = level;
+        same.x0 = x0, same.x1 = x1, same.z0 = z0, same.z1 = z1;
+        Level& into = levels_[static_cast<size_t>(level)];
+        ++into.items;
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) link(into, x, z, index);
+        return;
+    }
+    file(index);
+}
+
+void RayGrid::file(uint32_t index) {
+    Item& it = items_[index];
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        Level& l = levels_[i];
+        const int x0 = cell_of(l, it.min.x()), x1 = cell_of(l, it.max.x());
+        const int z0 = cell_of(l, it.min.z()), z1 = cell_of(l, it.max.z());
+        if (x1 - x0 >= kMaxSpan || z1 - z0 >= kMaxSpan) continue;
+        it.level = static_cast<int>(i);
+        it.x0 = x0, it.x1 = x1, it.z0 = z0, it.z1 = z1;
+        ++l.items;
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) link(l, x, z, index);
+        return;
+    }
+    it.level = -1;
+    it.wide_at = static_cast<uint32_t>(wide_.size());
+    wide_.push_back(index);
+}
+
+void RayGrid::unfile(uint32_t index) {
+    Item& it = items_[index];
+    if (it.level < 0) {
+        const uint32_t last = wide_.back();
+        wide_[it.wide_at] = last;
+        items_[last].wide_at = it.wide_at;
+        wide_.pop_back();
+        return;
+    }
+    Level& l = levels_[static_cast<size_t>(it.level)];
+    for (int x = it.x0; x <= it.x1; ++x)
+        for (int z = it.z0; z <= it.z1; ++z) unlink(l, x, z, index);
+    --l.items;
+    it.level = -1;
+}
+
+RayGrid::Slot* RayGrid::find(Level& l, uint64_t key) {
+    if (l.slots.empty()) return nullptr;
+    const size_t mask = l.slots.size() - 1;
+    for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask) {
+        Slot& s = l.slots[i];
+        if (s.head == kNone) return nullptr;
+        if (s.key == key) return &s;
+    }
+}
+
+uint32_t RayGrid::new_link(uint32_t item, uint32_t next) {
+    if (!free_links_.empty()) {
+        const uint32_t k = free_links_.back();
+        free_links_.pop_back();
+        links_[k] = {item, next};
+        return k;
+    }
+    links_.push_back({item, next});
+    return static_cast<uint32_t>(links_.size() - 1);
+}
+
+void RayGrid::link(Level& l, int x, int z, uint32_t index) {
+    const uint64_t key = key_of(x, z);
+    if (Slot* s = find(l, key)) {
+        s->head = new_link(index, s->head);
+        return;
+    }
+    if ((l.used + 1) * 2 > l.slots.size()) {
+        // Grows only past what reserve() made room for (boxes much larger than their cells).
+        std::vector<Slot> old(std::max<size_t>(64, l.slots.size() * 2), Slot{0, kNone});
+        old.swap(l.slots);
+        l.used = 0;
+        const size_t mask = l.slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.head == kNone) continue;
+            size_t i = hash_of(s.key) & mask;
+            while (l.slots[i].head != kNone) i = (i + 1) & mask;
+            l.slots[i] = s;
+            ++l.used;
+        }
+    }
+    const size_t mask = l.slots.size() - 1;
+    size_t i = hash_of(key) & mask;
+    while (l.slots[i].head != kNone) i = (i + 1) & mask;
+    l.slots[i] = {key, new_link(index, kNone)};
+    ++l.used;
+}
+
+void RayGrid::unlink(Level& l, int x, int z, uint32_t index) {
+    Slot* s = find(l, key_of(x, z));
+    if (!s) return;
+    uint32_t* at = &s->head;
+    while (*at != kNone && links_[*at].item != index) at = &links_[*at].next;
+    if (*at == kNone) return;
+    const uint32_t k = *at;
+    *at = links_[k].next;
+    free_links_.push_back(k);
+    if (s->head == kNone) erase(l, s);
+}
+
+// Linear probing without tombstones: the entries after the freed slot that could sit in it move up.
+void RayGrid::erase(Level& l, Slot* slot) {
+    const size_t mask = l.slots.size() - 1;
+    size_t i = static_cast<size_t>(slot - l.slots.data());
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (l.slots[j].head == kNone) break;
+        const size_t home = hash_of(l.slots[j].key) & mask;
+        // Slot j may stay where it is when its home lies cyclically in (i, j].
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        l.slots[i] = l.slots[j];
+        i = j;
+    }
+    l.slots[i].head = kNone;
+    --l.used;
+}
+
+// Made when a box is added, so that boxes moving about in a steady scene allocate nothing: links
+// for each box to be filed in the most cells a level allows, and on each level a table with room
+// for every box of the level to lie in four cells at half load (a box no larger than its level's
+// cells never lies in more).
+void RayGrid::reserve(size_t items) {
+    const size_t links = items * kMaxSpan * kMaxSpan;
+    if (links_.capacity() < links) links_.reserve(std::max(links, links_.capacity() * 2));
+    if (free_links_.capacity() < links) free_links_.reserve(std::max(links, free_links_.capacity() * 2));
+    for (Level& l : levels_) {
+        if (!l.items) continue;
+        size_t want = 64;
+        while (want < l.items * 8) want *= 2;
+        if (l.slots.size() >= want) continue;
+        std::vector<Slot> old(want, Slot{0, kNone});
+        old.swap(l.slots);
+        l.used = 0;
+        const size_t mask = l.slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.head == kNone) continue;
+            size_t i = hash_of(s.key) & mask;
+            while (l.slots[i].head != kNone) i = (i + 1) & mask;
+            l.slots[i] = s;
+            ++l.used;
+        }
+    }
+}
+
+btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                  void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+    grid_.add(proxy);
+    return proxy;
+}
+
+void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    grid_.remove(proxy);
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* dispatcher) {
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    grid_.moved(proxy);
+}
+
+}  // namespace engine::physics::detail

@@ -1,0 +1,156 @@
+// Where rays look for what they may hit. Bullet's broadphase keeps its two trees for finding pairs;
+// beside them this broadphase files every box in a grid over the ground plane (x and z), so that a
+// short ray reads the one to four cells it crosses instead of walking a tree of every box in the
+// world. Every box change goes through setAabb, so the grid is never behind the trees.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace engine::physics::detail {
+
+class RayGrid {
+public:
+    // Cells of the finest level are 8 units square, each level's 8 times the one below. A box goes
+    // to the finest level where it lies in at most 4 by 4 cells; one larger than that everywhere
+    // is kept in a list of its own that every query reads.
+    static constexpr int kLevels = 3;
+    static constexpr float kFinestCell = 8.f;
+    static constexpr int kMaxSpan = 4;
+
+    void add(btBroadphaseProxy* proxy);
+    void remove(btBroadphaseProxy* proxy);
+    void moved(btBroadphaseProxy* proxy);  // after its box changed
+
+    // Calls f(proxy, box min, box max) once for each box that overlaps [low, high], and for no other. A query box
+    // over more than kMaxQueryCells cells of a level that holds boxes calls nothing and answers
+    // false: a long ray walks the trees instead.
+    static constexpr int kMaxQueryCells = 16;
+    template <class F>
+    bool each_overlapping(const btVector3& low, const btVector3& high, F&& f);
+
+    size_t size() const { return items_.size() - free_items_.size(); }
+
+private:
+    struct Item {
+        btVector3 min, max;
+        btBroadphaseProxy* proxy = nullptr;
+        int level = -1;  // -1: in the wide list
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // cells it is filed in, inclusive
+        uint32_t stamp = 0;  // the last query that looked at it
+        uint32_t wide_at = 0;  // its place in wide_
+    };
+    struct Link {
+        uint32_t item;
+        uint32_t next;
+    };
+    struct Slot {
+        uint64_t key;
+        uint32_t head;  // kNone: free slot
+    };
+    // One level: open addressing, linear probing, deletion by shifting back (no tombstones), so
+    // that cars driving from cell to cell never make the table grow.
+    struct Level {
+        float cell = 0;
+        float inv_cell = 0;
+        size_t items = 0;
+        std::vector<Slot> slots;
+        size_t used = 0;
+    };
+    static constexpr uint32_t kNone = ~uint32_t{0};
+
+    static uint64_t key_of(int x, int z) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    }
+    static size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+    Item& item_of(const btBroadphaseProxy* proxy);
+    void file(uint32_t index);
+    void unfile(uint32_t index);
+    void link(Level& l, int x, int z, uint32_t index);
+    void unlink(Level& l, int x, int z, uint32_t index);
+    Slot* find(Level& l, uint64_t key);
+    void erase(Level& l, Slot* slot);
+    void reserve(size_t items);
+    uint32_t new_link(uint32_t item, uint32_t next);
+    int cell_of(const Level& l, float v) const;
+
+    std::array<Level, kLevels> levels_ = make_levels();
+    std::vector<Item> items_;
+    std::vector<uint32_t> free_items_;
+    std::vector<Link> links_;
+    std::vector<uint32_t> free_links_;
+    std::vector<uint32_t> wide_;
+    uint32_t query_ = 0;
+
+    static std::array<Level, kLevels> make_levels();
+};
+
+// The broadphase Bullet is given: its own trees and pair finding unchanged, with the grid kept up
+// to date beside them.
+class RayGridBroadphase final : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    RayGrid& grid() { return grid_; }
+
+private:
+    RayGrid grid_;
+};
+
+// The floor of v over the cell size, without a call into the maths library. Far outside any scene
+// (and for a NaN) a box is clamped to the last cell; the grid then only finds too much.
+inline int RayGrid::cell_of(const Level& l, float v) const {
+    const float c = v * l.inv_cell;
+    if (!(c > -1e9f)) return -1000000000;
+    if (c > 1e9f) return 1000000000;
+    const int i = static_cast<int>(c);
+    return i - (c < static_cast<float>(i));
+}
+
+template <class F>
+bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& f) {
+    std::array<std::array<int, 4>, kLevels> range;
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        const Level& l = levels_[i];
+        if (!l.items) continue;
+        range[i] = {cell_of(l, low.x()), cell_of(l, high.x()), cell_of(l, low.z()), cell_of(l, high.z())};
+        const int64_t cells = (int64_t{range[i][1]} - range[i][0] + 1) * (int64_t{range[i][3]} - range[i][2] + 1);
+        if (cells > kMaxQueryCells) return false;
+    }
+    if (++query_ == 0) {
+        for (Item& it : items_) it.stamp = 0;
+        query_ = 1;
+    }
+    auto overlaps = [&](const Item& it) {
+        return !(it.min.x() > high.x() || it.max.x() < low.x() || it.min.y() > high.y() || it.max.y() < low.y() ||
+                 it.min.z() > high.z() || it.max.z() < low.z());
+    };
+    for (uint32_t index : wide_) {
+        const Item& it = items_[index];
+        if (overlaps(it)) f(it.proxy, it.min, it.max);
+    }
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        Level& l = levels_[i];
+        if (!l.items) continue;
+        for (int x = range[i][0]; x <= range[i][1]; ++x)
+            for (int z = range[i][2]; z <= range[i][3]; ++z) {
+                const Slot* s = find(l, key_of(x, z));
+                if (!s) continue;
+                for (uint32_t k = s->head; k != kNone; k = links_[k].next) {
+                    Item& it = items_[links_[k].item];
+                    if (it.stamp == query_) continue;
+                    it.stamp = query_;
+                    if (overlaps(it)) f(it.proxy, it.min, it.max);
+                }
+            }
+    }
+    return true;
+}
+
+}  // namespace engine::physics::detail

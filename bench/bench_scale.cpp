@@ -252,12 +252,18 @@ void BM_CityLoad(benchmark::State& state) {
     Engine e(c);
     e.load_now("City");
     e.frame(0.02);
+    double first_frame_s = 0;
     for (auto _ : state) {
         e.load_now("City");
         state.PauseTiming();
+        const auto t0 = Clock::now();
         e.frame(0.02);
+        first_frame_s += seconds_since(t0);
         state.ResumeTiming();
     }
+    // Not part of the load's figure: the frame after it, where the physics world takes the new
+    // colliders in.
+    state.counters["first_frame_ms"] = first_frame_s / static_cast<double>(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_CityLoad)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

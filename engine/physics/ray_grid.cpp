@@ -148,17 +148,7 @@ void RayGrid::link(Level& l, int x, int z, uint32_t index) {
     }
     if ((l.used + 1) * 2 > l.slots.size()) {
         // Grows only past what reserve() made room for (boxes much larger than their cells).
-        std::vector<Slot> old(std::max<size_t>(64, l.slots.size() * 2), Slot{0, kNone});
-        old.swap(l.slots);
-        l.used = 0;
-        const size_t mask = l.slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.head == kNone) continue;
-            size_t i = hash_of(s.key) & mask;
-            while (l.slots[i].head != kNone) i = (i + 1) & mask;
-            l.slots[i] = s;
-            ++l.used;
-        }
+        resize(l, std::max<size_t>(64, l.slots.size() * 2));
     }
     const size_t mask = l.slots.size() - 1;
     size_t i = hash_of(key) & mask;
@@ -210,18 +200,21 @@ void RayGrid::reserve(size_t items) {
         if (!l.items) continue;
         size_t want = 64;
         while (want < l.items * 8) want *= 2;
-        if (l.slots.size() >= want) continue;
-        std::vector<Slot> old(want, Slot{0, kNone});
-        old.swap(l.slots);
-        l.used = 0;
-        const size_t mask = l.slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.head == kNone) continue;
-            size_t i = hash_of(s.key) & mask;
-            while (l.slots[i].head != kNone) i = (i + 1) & mask;
-            l.slots[i] = s;
-            ++l.used;
-        }
+        if (l.slots.size() < want) resize(l, want);
+    }
+}
+
+void RayGrid::resize(Level& l, size_t slots) {
+    std::vector<Slot> old(slots, Slot{0, kNone});
+    old.swap(l.slots);
+    l.used = 0;
+    const size_t mask = l.slots.size() - 1;
+    for (const Slot& s : old) {
+        if (s.head == kNone) continue;
+        size_t i = hash_of(s.key) & mask;
+        while (l.slots[i].head != kNone) i = (i + 1) & mask;
+        l.slots[i] = s;
+        ++l.used;
     }
 }
 

@@ -74,6 +74,7 @@ private:
     Slot* find(Level& l, uint64_t key);
     void erase(Level& l, Slot* slot);
     void reserve(size_t items);
+    void resize(Level& l, size_t slots);  // a power of two, more than twice the cells in use
     uint32_t new_link(uint32_t item, uint32_t next);
     int cell_of(const Level& l, float v) const;
 

@@ -224,10 +224,17 @@ void Engine::run_fixed_steps() {
     time_.delta = frame_delta;
 }
 
+namespace {
+constexpr size_t kDispatchAhead = 8;
+}  // namespace
+
 void Engine::dispatch(int list, void (Component::*hook)(), const char* member) {
     for (Bucket& b : lists_[list]) {
         // Index loop: the list may grow while it runs; new entries have not started yet.
         for (size_t i = 0; i < b.items.size(); ++i) {
+            // Behaviours lie wherever they were made: ask for the one a few calls ahead now, so
+            // that its first cache line is in when its turn comes.
+            if (i + kDispatchAhead < b.items.size()) __builtin_prefetch(b.items[i + kDispatchAhead]);
             if (b.on[i]) {
                 Component* c = b.items[i];
                 try {

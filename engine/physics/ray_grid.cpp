@@ -65,42 +65,37 @@ void RayGrid::moved(btBroadphaseProxy* proxy) {
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
     if (it.level < 0) return;
-    const Level& l = levels_[static_cast<size_t>(it.level)];
-    const int x0 = cell_of(l, it.min.x()), x1 = cell_of(l, it.max.x());
-    const int z0 = cell_of(l, it.min.z()), z1 = cell_of(l, it.max.z());
-    if (x0 == it.x0 && x1 == it.x1 && z0 == it.z0 && z1 == it.z1) return;
-    const int level = it.level;
+    const size_t level = static_cast<size_t>(it.level);
+    const Cells cells = cells_of(levels_[level], it.min, it.max);
+    if (cells == it.cells) return;
     unfile(index);
-    if (x1 - x0 < kMaxSpan && z1 - z0 < kMaxSpan) {
-        Item& same = items_[index];
-        same.level = level;
-        same.x0 = x0, same.x1 = x1, same.z0 = z0, same.z1 = z1;
-        Level& into = levels_[static_cast<size_t>(level)];
-        ++into.items;
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) link(into, x, z, index);
-        return;
-    }
-    file(index);
+    if (cells.fits())
+        file_at(index, level, cells);
+    else
+        file(index);
 }
 
 void RayGrid::file(uint32_t index) {
     Item& it = items_[index];
     for (size_t i = 0; i < levels_.size(); ++i) {
-        Level& l = levels_[i];
-        const int x0 = cell_of(l, it.min.x()), x1 = cell_of(l, it.max.x());
-        const int z0 = cell_of(l, it.min.z()), z1 = cell_of(l, it.max.z());
-        if (x1 - x0 >= kMaxSpan || z1 - z0 >= kMaxSpan) continue;
-        it.level = static_cast<int>(i);
-        it.x0 = x0, it.x1 = x1, it.z0 = z0, it.z1 = z1;
-        ++l.items;
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) link(l, x, z, index);
+        const Cells cells = cells_of(levels_[i], it.min, it.max);
+        if (!cells.fits()) continue;
+        file_at(index, i, cells);
         return;
     }
     it.level = -1;
     it.wide_at = static_cast<uint32_t>(wide_.size());
     wide_.push_back(index);
+}
+
+void RayGrid::file_at(uint32_t index, size_t level, Cells cells) {
+    Item& it = items_[index];
+    it.level = static_cast<int>(level);
+    it.cells = cells;
+    Level& l = levels_[level];
+    ++l.items;
+    for (int x = cells.x0; x <= cells.x1; ++x)
+        for (int z = cells.z0; z <= cells.z1; ++z) link(l, x, z, index);
 }
 
 void RayGrid::unfile(uint32_t index) {
@@ -113,8 +108,8 @@ void RayGrid::unfile(uint32_t index) {
         return;
     }
     Level& l = levels_[static_cast<size_t>(it.level)];
-    for (int x = it.x0; x <= it.x1; ++x)
-        for (int z = it.z0; z <= it.z1; ++z) unlink(l, x, z, index);
+    for (int x = it.cells.x0; x <= it.cells.x1; ++x)
+        for (int z = it.cells.z0; z <= it.cells.z1; ++z) unlink(l, x, z, index);
     --l.items;
     it.level = -1;
 }

@@ -35,11 +35,18 @@ public:
     size_t size() const { return items_.size() - free_items_.size(); }
 
 private:
+    // A block of cells, inclusive.
+    struct Cells {
+        int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+        int64_t count() const { return (int64_t{x1} - x0 + 1) * (int64_t{z1} - z0 + 1); }
+        bool fits() const { return x1 - x0 < kMaxSpan && z1 - z0 < kMaxSpan; }
+        bool operator==(const Cells&) const = default;
+    };
     struct Item {
         btVector3 min, max;
         btBroadphaseProxy* proxy = nullptr;
         int level = -1;  // -1: in the wide list
-        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // cells it is filed in, inclusive
+        Cells cells;     // those it is filed in
         uint32_t stamp = 0;  // the last query that looked at it
         uint32_t wide_at = 0;  // its place in wide_
     };
@@ -67,7 +74,11 @@ private:
     }
     static size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
     Item& item_of(const btBroadphaseProxy* proxy);
+    Cells cells_of(const Level& l, const btVector3& min, const btVector3& max) const {
+        return {cell_of(l, min.x()), cell_of(l, max.x()), cell_of(l, min.z()), cell_of(l, max.z())};
+    }
     void file(uint32_t index);
+    void file_at(uint32_t index, size_t level, Cells cells);
     void unfile(uint32_t index);
     void link(Level& l, int x, int z, uint32_t index);
     void unlink(Level& l, int x, int z, uint32_t index);
@@ -116,13 +127,11 @@ inline int RayGrid::cell_of(const Level& l, float v) const {
 
 template <class F>
 bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& f) {
-    std::array<std::array<int, 4>, kLevels> range;
+    std::array<Cells, kLevels> range;
     for (size_t i = 0; i < levels_.size(); ++i) {
-        const Level& l = levels_[i];
-        if (!l.items) continue;
-        range[i] = {cell_of(l, low.x()), cell_of(l, high.x()), cell_of(l, low.z()), cell_of(l, high.z())};
-        const int64_t cells = (int64_t{range[i][1]} - range[i][0] + 1) * (int64_t{range[i][3]} - range[i][2] + 1);
-        if (cells > kMaxQueryCells) return false;
+        if (!levels_[i].items) continue;
+        range[i] = cells_of(levels_[i], low, high);
+        if (range[i].count() > kMaxQueryCells) return false;
     }
     if (++query_ == 0) {
         for (Item& it : items_) it.stamp = 0;
@@ -139,8 +148,8 @@ bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& 
     for (size_t i = 0; i < levels_.size(); ++i) {
         Level& l = levels_[i];
         if (!l.items) continue;
-        for (int x = range[i][0]; x <= range[i][1]; ++x)
-            for (int z = range[i][2]; z <= range[i][3]; ++z) {
+        for (int x = range[i].x0; x <= range[i].x1; ++x)
+            for (int z = range[i].z0; z <= range[i].z1; ++z) {
                 const Slot* s = find(l, key_of(x, z));
                 if (!s) continue;
                 for (uint32_t k = s->head; k != kNone; k = links_[k].next) {

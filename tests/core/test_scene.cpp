@@ -655,8 +655,12 @@ TEST(SceneLoad, EachLoadOfTheSameFilesGetsValuesOfItsOwn) {
         ASSERT_EQ(r.sounds.size(), 2u);
         EXPECT_EQ(r.sounds[0], assets::clip("Boom"));
         EXPECT_EQ(r.sounds[1], assets::clip("Bang"));
-        if (load == 1 || load == 3) EXPECT_EQ(r.sounds[0], boom);
-        if (load == 2) EXPECT_NE(r.sounds[0], boom);
+        if (load == 1 || load == 3) {
+            EXPECT_EQ(r.sounds[0], boom);
+        }
+        if (load == 2) {
+            EXPECT_NE(r.sounds[0], boom);
+        }
         boom = r.sounds[0];
         // What the game changes belongs to this load's objects only.
         r.numbers.push_back(3);

@@ -1,5 +1,6 @@
 // Rigid bodies: gravity, kinematic bodies, forces in each mode, the explosion force, bodies added
-// at run time, and bodies described by a scene file.
+// at run time, waking what was asleep, and bodies described by a scene file.
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/reflect.h"
@@ -224,6 +225,50 @@ TEST_F(PhysicsTest, GravityAndKinematicSwitchedAtRunTimeTakeEffectAtOnce) {
     rb->set_use_gravity(true);
     step();
     EXPECT_LT(rb->velocity().y, -0.1f);
+}
+
+// Rows of boxes asleep on pedestals, a second box asleep on the box of row 1; one box was kinematic
+// for a while. What goes wakes the bodies touching it and no other.
+TEST_F(PhysicsTest, WhatGoesWakesOnlyTheSleepingBodiesAroundIt) {
+    const int rows = 4;
+    std::vector<GameObject*> pedestals, boxes;
+    for (int i = 0; i < rows; ++i) {
+        const float x = 5.f * static_cast<float>(i);
+        pedestals.push_back(&box("Pedestal", {x, 0, 0}));
+        boxes.push_back(&box("Box", {x, 1.f, 0}, Vec3::one(), true));
+    }
+    GameObject& top = box("Top", {5.f, 2.f, 0}, Vec3::one(), true);
+    auto* late = boxes[3]->get_component<Rigidbody>();
+    late->set_is_kinematic(true);
+    step();
+    late->set_is_kinematic(false);
+    run(4);
+    auto asleep = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < rows; ++i)
+            if (boxes[static_cast<size_t>(i)] && boxes[static_cast<size_t>(i)]->get_component<Rigidbody>()->is_sleeping())
+                out.push_back(i);
+        return out;
+    };
+    auto all_but = [&](std::initializer_list<int> awake) {
+        std::vector<int> out;
+        for (int i = 0; i < rows; ++i)
+            if (std::find(awake.begin(), awake.end(), i) == awake.end()) out.push_back(i);
+        return out;
+    };
+    ASSERT_EQ(asleep(), all_but({}));
+    ASSERT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
+
+    engine_->destroy(*pedestals[3]);  // a collider: the box that was kinematic wakes
+    step();
+    EXPECT_EQ(asleep(), all_but({3}));
+    EXPECT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
+
+    engine_->destroy(*boxes[1]);  // a body: the box on it wakes, the pedestal under it is static
+    boxes[1] = nullptr;
+    step();
+    EXPECT_EQ(asleep(), all_but({1, 3}));
+    EXPECT_FALSE(top.get_component<Rigidbody>()->is_sleeping());
 }
 
 TEST_F(PhysicsTest, SceneFilesDescribeBodiesAndCollidersByTheirReflectedNames) {

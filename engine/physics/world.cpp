@@ -627,37 +627,50 @@ void World::queue_moved(BodyRec& b) {
     moved_bodies_.push_back(&b);
 }
 
+TransformWatch* World::watch_on(const Transform& t) const {
+    auto* w = dynamic_cast<TransformWatch*>(t.watcher());
+    return w && w->world == this ? w : nullptr;
+}
+
 TransformWatch& World::watch_of(Transform& t) {
-    auto& w = watches_[&t];
-    if (!w) {
-        w = std::make_unique<TransformWatch>();
+    if (TransformWatch* w = watch_on(t)) return *w;
+    TransformWatch* w;
+    if (!free_watches_.empty()) {
+        w = free_watches_.back();
+        free_watches_.pop_back();
+    } else {
+        w = watches_.emplace_back(std::make_unique<TransformWatch>()).get();
         w->world = this;
-        w->transform = &t;
     }
-    t.set_watcher(w.get());
+    w->transform = &t;
+    t.set_watcher(w);
     return *w;
 }
 
-void World::drop_watch_if_unused(Transform& t) {
-    auto it = watches_.find(&t);
-    if (it == watches_.end() || !it->second->colliders.empty() || !it->second->bodies.empty()) return;
-    if (t.watcher() == it->second.get()) t.set_watcher(nullptr);
-    watches_.erase(it);
+void World::drop_watch_if_unused(TransformWatch& w) {
+    if (!w.colliders.empty() || !w.bodies.empty()) return;
+    w.transform->set_watcher(nullptr);
+    w.transform = nullptr;
+    free_watches_.push_back(&w);
 }
 
 void World::watch(ColliderRec& r) { watch_of(r.go->transform()).colliders.push_back(&r); }
 void World::watch(BodyRec& b) { watch_of(b.go->transform()).bodies.push_back(&b); }
 
 void World::unwatch(ColliderRec& r) {
-    if (auto it = watches_.find(&r.go->transform()); it != watches_.end()) std::erase(it->second->colliders, &r);
-    drop_watch_if_unused(r.go->transform());
+    if (TransformWatch* w = watch_on(r.go->transform())) {
+        std::erase(w->colliders, &r);
+        drop_watch_if_unused(*w);
+    }
     if (r.queued) std::erase(moved_colliders_, &r);
     r.queued = false;
 }
 
 void World::unwatch(BodyRec& b) {
-    if (auto it = watches_.find(&b.go->transform()); it != watches_.end()) std::erase(it->second->bodies, &b);
-    drop_watch_if_unused(b.go->transform());
+    if (TransformWatch* w = watch_on(b.go->transform())) {
+        std::erase(w->bodies, &b);
+        drop_watch_if_unused(*w);
+    }
     if (b.queued) std::erase(moved_bodies_, &b);
     b.queued = false;
 }

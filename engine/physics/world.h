@@ -212,7 +212,8 @@ private:
     void unwatch(ColliderRec& r);
     void unwatch(BodyRec& b);
     TransformWatch& watch_of(Transform& t);
-    void drop_watch_if_unused(Transform& t);
+    TransformWatch* watch_on(const Transform& t) const;
+    void drop_watch_if_unused(TransformWatch& w);
     btCollisionShape* empty_shape();
     void scan_particle_systems();
     void gather_particles(float dt);
@@ -233,7 +234,10 @@ private:
     std::vector<ColliderRec*> pending_colliders_;
     std::vector<Rigidbody*> pending_bodies_;
     std::vector<BodyRec*> dirty_bodies_;
-    std::unordered_map<const Transform*, std::unique_ptr<TransformWatch>> watches_;
+    // The watches, each reached from its transform (Transform::watcher()); one let go is kept, with
+    // the room its lists have, for the next transform watched.
+    std::vector<std::unique_ptr<TransformWatch>> watches_;
+    std::vector<TransformWatch*> free_watches_;
     std::vector<ColliderRec*> moved_colliders_;
     std::vector<BodyRec*> moved_bodies_;
     uint64_t synced_writes_ = ~uint64_t{0};  // WatchedFields::writes() at the last sync

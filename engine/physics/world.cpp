@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -162,6 +163,7 @@ World::~World() {
         if (b->bt->getBroadphaseHandle()) world_->removeRigidBody(b->bt.get());
     for (auto& r : colliders_)
         if (r->object && r->object->getBroadphaseHandle()) world_->removeCollisionObject(r->object.get());
+    dynamic_bodies_.clear();
     bodies_.clear();
     colliders_.clear();
     world_.reset();
@@ -227,6 +229,7 @@ void World::remove_body(Rigidbody& rb) {
     rb.angular_velocity_ = to_vec(b->bt->getAngularVelocity());
     wake_around(b->bt.get());
     world_->removeRigidBody(b->bt.get());
+    if (!b->kinematic) std::erase(dynamic_bodies_, b);
     // Its colliders find another body, or stand alone, at the next flush.
     for (ColliderRec* m : b->members) {
         m->member = false;
@@ -280,6 +283,7 @@ void World::flush() {
         } else {
             b->bt->setLinearVelocity(bt(rb->velocity_));
             b->bt->setAngularVelocity(bt(rb->angular_velocity_));
+            dynamic_bodies_.push_back(b.get());
         }
         update_damping(*b);
         b->index = bodies_.size();
@@ -500,9 +504,21 @@ void World::rebuild(BodyRec& b) {
 }
 
 // Bodies asleep around something that leaves or moves would otherwise hang in the air.
+// Only a dynamic body can be woken (activate() leaves kinematic ones as they are), so while there
+// are few, each is tested as the broadphase's box query would test it: its tree leaf's box against
+// the object's box. Unloading a city then costs no tree query per collider.
 void World::wake_around(const btCollisionObject* o) {
     const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
     if (!proxy) return;
+    constexpr size_t kWakeByList = 64;
+    if (dynamic_bodies_.size() <= kWakeByList) {
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+        for (BodyRec* b : dynamic_bodies_) {
+            const auto* p = static_cast<const btDbvtProxy*>(b->bt->getBroadphaseHandle());
+            if (p && b->bt.get() != o && Intersect(p->leaf->volume, bounds)) b->bt->activate();
+        }
+        return;
+    }
     struct Waker : btBroadphaseAabbCallback {
         const btCollisionObject* self;
         bool process(const btBroadphaseProxy* p) override {
@@ -627,9 +643,12 @@ void World::queue_moved(BodyRec& b) {
     moved_bodies_.push_back(&b);
 }
 
+// Only this world's watches are TransformWatch; the type is final, so comparing types is the cast.
 TransformWatch* World::watch_on(const Transform& t) const {
-    auto* w = dynamic_cast<TransformWatch*>(t.watcher());
-    return w && w->world == this ? w : nullptr;
+    TransformWatcher* w = t.watcher();
+    if (!w || typeid(*w) != typeid(TransformWatch)) return nullptr;
+    auto* mine = static_cast<TransformWatch*>(w);
+    return mine->world == this ? mine : nullptr;
 }
 
 TransformWatch& World::watch_of(Transform& t) {
@@ -826,7 +845,9 @@ void World::set_kinematic(BodyRec& b, bool on) {
     if (on) {
         b.bt->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         b.bt->forceActivationState(DISABLE_DEACTIVATION);
+        std::erase(dynamic_bodies_, &b);
     } else {
+        dynamic_bodies_.push_back(&b);
         b.bt->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         b.bt->forceActivationState(ACTIVE_TAG);
         b.bt->setDeactivationTime(0);

@@ -234,6 +234,7 @@ private:
     std::vector<ColliderRec*> pending_colliders_;
     std::vector<Rigidbody*> pending_bodies_;
     std::vector<BodyRec*> dirty_bodies_;
+    std::vector<BodyRec*> dynamic_bodies_;  // those not kinematic: all that wake_around can wake
     // The watches, each reached from its transform (Transform::watcher()); one let go is kept, with
     // the room its lists have, for the next transform watched.
     std::vector<std::unique_ptr<TransformWatch>> watches_;

@@ -228,47 +228,56 @@ TEST_F(PhysicsTest, GravityAndKinematicSwitchedAtRunTimeTakeEffectAtOnce) {
 }
 
 // Rows of boxes asleep on pedestals, a second box asleep on the box of row 1; one box was kinematic
-// for a while. What goes wakes the bodies touching it and no other.
+// for a while. What goes wakes the bodies touching it and no other, with a few dynamic bodies about
+// (each is tested) or many (the broadphase is asked).
 TEST_F(PhysicsTest, WhatGoesWakesOnlyTheSleepingBodiesAroundIt) {
-    const int rows = 4;
-    std::vector<GameObject*> pedestals, boxes;
-    for (int i = 0; i < rows; ++i) {
-        const float x = 5.f * static_cast<float>(i);
-        pedestals.push_back(&box("Pedestal", {x, 0, 0}));
-        boxes.push_back(&box("Box", {x, 1.f, 0}, Vec3::one(), true));
+    for (int rows : {4, 80}) {
+        SCOPED_TRACE(rows);
+        std::vector<GameObject*> pedestals, boxes;
+        for (int i = 0; i < rows; ++i) {
+            const float x = 5.f * static_cast<float>(i);
+            pedestals.push_back(&box("Pedestal", {x, 0, 0}));
+            boxes.push_back(&box("Box", {x, 1.f, 0}, Vec3::one(), true));
+        }
+        GameObject& top = box("Top", {5.f, 2.f, 0}, Vec3::one(), true);
+        auto* late = boxes[3]->get_component<Rigidbody>();
+        late->set_is_kinematic(true);
+        step();
+        late->set_is_kinematic(false);
+        run(4);
+        auto asleep = [&] {
+            std::vector<int> out;
+            for (int i = 0; i < rows; ++i)
+                if (boxes[static_cast<size_t>(i)] && boxes[static_cast<size_t>(i)]->get_component<Rigidbody>()->is_sleeping())
+                    out.push_back(i);
+            return out;
+        };
+        auto all_but = [&](std::initializer_list<int> awake) {
+            std::vector<int> out;
+            for (int i = 0; i < rows; ++i)
+                if (std::find(awake.begin(), awake.end(), i) == awake.end()) out.push_back(i);
+            return out;
+        };
+        ASSERT_EQ(asleep(), all_but({}));
+        ASSERT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
+
+        engine_->destroy(*pedestals[3]);  // a collider: the box that was kinematic wakes
+        step();
+        EXPECT_EQ(asleep(), all_but({3}));
+        EXPECT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
+
+        engine_->destroy(*boxes[1]);  // a body: the box on it wakes, the pedestal under it is static
+        boxes[1] = nullptr;
+        step();
+        EXPECT_EQ(asleep(), all_but({1, 3}));
+        EXPECT_FALSE(top.get_component<Rigidbody>()->is_sleeping());
+
+        for (GameObject* p : pedestals) engine_->destroy(*p);
+        for (GameObject* b : boxes)
+            if (b) engine_->destroy(*b);
+        engine_->destroy(top);
+        step();
     }
-    GameObject& top = box("Top", {5.f, 2.f, 0}, Vec3::one(), true);
-    auto* late = boxes[3]->get_component<Rigidbody>();
-    late->set_is_kinematic(true);
-    step();
-    late->set_is_kinematic(false);
-    run(4);
-    auto asleep = [&] {
-        std::vector<int> out;
-        for (int i = 0; i < rows; ++i)
-            if (boxes[static_cast<size_t>(i)] && boxes[static_cast<size_t>(i)]->get_component<Rigidbody>()->is_sleeping())
-                out.push_back(i);
-        return out;
-    };
-    auto all_but = [&](std::initializer_list<int> awake) {
-        std::vector<int> out;
-        for (int i = 0; i < rows; ++i)
-            if (std::find(awake.begin(), awake.end(), i) == awake.end()) out.push_back(i);
-        return out;
-    };
-    ASSERT_EQ(asleep(), all_but({}));
-    ASSERT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
-
-    engine_->destroy(*pedestals[3]);  // a collider: the box that was kinematic wakes
-    step();
-    EXPECT_EQ(asleep(), all_but({3}));
-    EXPECT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
-
-    engine_->destroy(*boxes[1]);  // a body: the box on it wakes, the pedestal under it is static
-    boxes[1] = nullptr;
-    step();
-    EXPECT_EQ(asleep(), all_but({1, 3}));
-    EXPECT_FALSE(top.get_component<Rigidbody>()->is_sleeping());
 }
 
 TEST_F(PhysicsTest, SceneFilesDescribeBodiesAndCollidersByTheirReflectedNames) {

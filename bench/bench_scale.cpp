@@ -218,6 +218,10 @@ struct StepClockAfter : Subsystem {
 const SubsystemRegistrar kBefore("bench-step-clock-before", 19, [](Engine&) { return std::make_unique<StepClockBefore>(); });
 const SubsystemRegistrar kAfter("bench-step-clock-after", 21, [](Engine&) { return std::make_unique<StepClockAfter>(); });
 
+// A timed frame, on its own so that an instruction count (valgrind --toggle-collect=*city_frame*)
+// takes in the timed frames and nothing else.
+[[gnu::noinline]] void city_frame(Engine& e) { e.frame(0.02); }
+
 // `logic_us` is a frame less its physics step (`physics_us`); the per-car figures divide by the
 // cars found.
 void BM_CityFrame(benchmark::State& state) {
@@ -231,7 +235,7 @@ void BM_CityFrame(benchmark::State& state) {
     double frame_s = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        e.frame(0.02);
+        city_frame(e);
         frame_s += seconds_since(t0);
     }
     const double found = static_cast<double>(find_objects_with_tag("TrafficCar").size());

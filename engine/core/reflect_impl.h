@@ -131,8 +131,10 @@ T from_value(const Value& v) {
         return e;
     } else if constexpr (is_vector<T>::value) {
         if (!v.is<ValueList>()) bad_value("an array", v);
+        const auto& l = v.as<ValueList>();
         T out;
-        for (const auto& e : v.as<ValueList>()) out.push_back(from_value<typename is_vector<T>::type>(e));
+        out.reserve(l.size());
+        for (const auto& e : l) out.push_back(from_value<typename is_vector<T>::type>(e));
         return out;
     }
 }

@@ -124,7 +124,7 @@ struct Node {
         Vec3 position{};
         Quat rotation{};
         Vec3 scale = Vec3::one();
-        std::vector<bool> enabled;  // one per plan
+        std::vector<uint8_t> enabled;  // one per plan (bytes: read per object at every build)
     };
     std::optional<Made> made;
     GameObject* built = nullptr;
@@ -617,7 +617,7 @@ private:
         spec.rotation = m.rotation;
         spec.scale = m.scale;
         comps_.clear();
-        for (size_t i = 0; i < n.plans.size(); ++i) comps_.push_back({n.plans[i].cls, m.enabled[i]});
+        for (size_t i = 0; i < n.plans.size(); ++i) comps_.push_back({n.plans[i].cls, m.enabled[i] != 0});
         GameObject* go = &e_.build_object(spec, parent ? parent->transform_ : nullptr, comps_);
         n.built = go;
         for (auto& ch : n.children) make(ch, go, is_template);

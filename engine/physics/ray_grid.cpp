@@ -49,10 +49,43 @@ void RayGrid::add(btBroadphaseProxy* proxy) {
 
 void RayGrid::remove(btBroadphaseProxy* proxy) {
     const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
-    unfile(index);
-    items_[index].proxy = nullptr;
-    free_items_.push_back(index);
     owner_of(proxy)->setUserIndex3(-1);
+    Item& it = items_[index];
+    it.proxy = nullptr;
+    if (it.level < 0) {
+        unfile(index);
+        free_items_.push_back(index);
+        return;
+    }
+    const size_t links = static_cast<size_t>(it.cells.count());
+    --levels_[static_cast<size_t>(it.level)].items;
+    filed_links_ -= links;
+    gone_links_ += links;
+    gone_items_.push_back(index);
+    // Filing anew clears every table, so it waits for gone links to outnumber both the links left
+    // and an eighth of the tables' slots: a few steps per box gone, however the world shrank.
+    size_t slots = 0;
+    for (const Level& l : levels_) slots += l.slots.size();
+    if (gone_links_ > std::max(filed_links_, slots / 8)) file_again();
+}
+
+void RayGrid::file_again() {
+    for (Level& l : levels_) {
+        std::fill(l.slots.begin(), l.slots.end(), Slot{0, kNone});
+        l.used = 0;
+        l.items = 0;
+    }
+    links_.clear();
+    free_links_.clear();
+    filed_links_ = 0;
+    gone_links_ = 0;
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        Item& it = items_[i];
+        if (it.proxy && it.level >= 0) file_at(i, static_cast<size_t>(it.level), it.cells);
+    }
+    for (uint32_t i : gone_items_) items_[i].level = -1;
+    free_items_.insert(free_items_.end(), gone_items_.begin(), gone_items_.end());
+    gone_items_.clear();
 }
 
 // A box that still lies in at most kMaxSpan cells of its level stays on that level; one that
@@ -94,6 +127,7 @@ void RayGrid::file_at(uint32_t index, size_t level, Cells cells) {
     it.cells = cells;
     Level& l = levels_[level];
     ++l.items;
+    filed_links_ += static_cast<size_t>(cells.count());
     for (int x = cells.x0; x <= cells.x1; ++x)
         for (int z = cells.z0; z <= cells.z1; ++z) link(l, x, z, index);
 }
@@ -111,6 +145,7 @@ void RayGrid::unfile(uint32_t index) {
     for (int x = it.cells.x0; x <= it.cells.x1; ++x)
         for (int z = it.cells.z0; z <= it.cells.z1; ++z) unlink(l, x, z, index);
     --l.items;
+    filed_links_ -= static_cast<size_t>(it.cells.count());
     it.level = -1;
 }
 

@@ -32,7 +32,7 @@ public:
     template <class F>
     bool each_overlapping(const btVector3& low, const btVector3& high, F&& f);
 
-    size_t size() const { return items_.size() - free_items_.size(); }
+    size_t size() const { return items_.size() - free_items_.size() - gone_items_.size(); }
 
 private:
     // A block of cells, inclusive.
@@ -92,6 +92,12 @@ private:
     std::array<Level, kLevels> levels_ = make_levels();
     std::vector<Item> items_;
     std::vector<uint32_t> free_items_;
+    // A box that goes leaves its links where they are, marked gone (no proxy); queries pass over
+    // them. Once there are enough of them, the levels are filed anew from the boxes left and the
+    // gone ones' places are free again. A scene's unload so costs no table look-up per box.
+    std::vector<uint32_t> gone_items_;
+    size_t gone_links_ = 0, filed_links_ = 0;
+    void file_again();
     std::vector<Link> links_;
     std::vector<uint32_t> free_links_;
     std::vector<uint32_t> wide_;
@@ -156,7 +162,7 @@ bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& 
                     Item& it = items_[links_[k].item];
                     if (it.stamp == query_) continue;
                     it.stamp = query_;
-                    if (overlaps(it)) f(it.proxy, it.min, it.max);
+                    if (it.proxy && overlaps(it)) f(it.proxy, it.min, it.max);
                 }
             }
     }

@@ -262,6 +262,7 @@ TEST_F(PhysicsTest, WhatGoesWakesOnlyTheSleepingBodiesAroundIt) {
         ASSERT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
 
         engine_->destroy(*pedestals[3]);  // a collider: the box that was kinematic wakes
+        pedestals[3] = nullptr;
         step();
         EXPECT_EQ(asleep(), all_but({3}));
         EXPECT_TRUE(top.get_component<Rigidbody>()->is_sleeping());
@@ -272,9 +273,9 @@ TEST_F(PhysicsTest, WhatGoesWakesOnlyTheSleepingBodiesAroundIt) {
         EXPECT_EQ(asleep(), all_but({1, 3}));
         EXPECT_FALSE(top.get_component<Rigidbody>()->is_sleeping());
 
-        for (GameObject* p : pedestals) engine_->destroy(*p);
-        for (GameObject* b : boxes)
-            if (b) engine_->destroy(*b);
+        for (const auto* left : {&pedestals, &boxes})
+            for (GameObject* go : *left)
+                if (go) engine_->destroy(*go);
         engine_->destroy(top);
         step();
     }

@@ -306,12 +306,12 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
     float length = std::min(max_distance, 1e5f);
     if (sync_first) sync();
     RayCast cast(*this, bt(origin), bt(d), length, mask, triggers, skip_group);
-    const bool short_ray = static_cast<RayGridBroadphase&>(*broadphase_).grid().each_overlapping(
+    const bool short_ray = broadphase_->grid().each_overlapping(
         cast.low, cast.high, [&](const btBroadphaseProxy* p, const btVector3& mn, const btVector3& mx) {
             if (ray_crosses(cast, mn, mx)) cast.process(p);
         });
     if (short_ray) return hit_of(cast, origin, d);
-    for (const btDbvt& tree : static_cast<btDbvtBroadphase&>(*broadphase_).m_sets)
+    for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
             tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, mn, mx); },
             [&](const btBroadphaseProxy* p) { cast.process(p); });
@@ -321,7 +321,7 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
 void World::ray_candidates(Vec3 low, Vec3 high, std::vector<const btBroadphaseProxy*>& out) const {
     out.clear();
     const btVector3 lo = bt(low), hi = bt(high);
-    for (const btDbvt& tree : static_cast<const btDbvtBroadphase&>(*broadphase_).m_sets)
+    for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
             tree, [&](const btVector3& mn, const btVector3& mx) { return boxes_overlap(mn, mx, lo, hi); },
             [&](const btBroadphaseProxy* p) { out.push_back(p); });

@@ -24,10 +24,6 @@ std::array<RayGrid::Level, RayGrid::kLevels> RayGrid::make_levels() {
     return levels;
 }
 
-RayGrid::Item& RayGrid::item_of(const btBroadphaseProxy* proxy) {
-    return items_[static_cast<size_t>(owner_of(proxy)->getUserIndex3())];
-}
-
 void RayGrid::add(btBroadphaseProxy* proxy) {
     uint32_t index;
     if (!free_items_.empty()) {

@@ -73,7 +73,6 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
     static size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
-    Item& item_of(const btBroadphaseProxy* proxy);
     Cells cells_of(const Level& l, const btVector3& min, const btVector3& max) const {
         return {cell_of(l, min.x()), cell_of(l, max.x()), cell_of(l, min.z()), cell_of(l, max.z())};
     }

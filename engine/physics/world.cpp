@@ -132,12 +132,11 @@ World::World(Engine& engine) : engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&near_callback);
-    auto broadphase = std::make_unique<RayGridBroadphase>();
+    broadphase_ = std::make_unique<RayGridBroadphase>();
     // A moving box is kept in the broadphase tree stretched half its size ahead, so that debris,
     // crates and cars going a few metres a second re-enter the tree every few steps instead of at
     // every step. It only finds candidate pairs earlier; contacts still come from the shapes.
-    broadphase->m_prediction = 0.5f;
-    broadphase_ = std::move(broadphase);
+    broadphase_->m_prediction = 0.5f;
     filter_ = std::make_unique<OverlapFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -163,7 +162,6 @@ World::~World() {
         if (b->bt->getBroadphaseHandle()) world_->removeRigidBody(b->bt.get());
     for (auto& r : colliders_)
         if (r->object && r->object->getBroadphaseHandle()) world_->removeCollisionObject(r->object.get());
-    dynamic_bodies_.clear();
     bodies_.clear();
     colliders_.clear();
     world_.reset();
@@ -643,7 +641,8 @@ void World::queue_moved(BodyRec& b) {
     moved_bodies_.push_back(&b);
 }
 
-// Only this world's watches are TransformWatch; the type is final, so comparing types is the cast.
+// A transform's watcher is a TransformWatch when the physics watches it; the type is final, so
+// comparing types is the cast. Another engine's world keeps its own watches.
 TransformWatch* World::watch_on(const Transform& t) const {
     TransformWatcher* w = t.watcher();
     if (!w || typeid(*w) != typeid(TransformWatch)) return nullptr;

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -102,6 +101,7 @@ struct ContactEvent {
 };
 
 class World;
+class RayGridBroadphase;  // ray_grid.h
 
 // The records mirroring one transform. Told that the transform moved, it queues them, so that a
 // sync looks only at what moved since the last one.
@@ -223,7 +223,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<RayGridBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;

@@ -86,13 +86,13 @@ void RayGrid::file_again() {
 
 // A box that still lies in at most kMaxSpan cells of its level stays on that level; one that
 // grew past it is filed anew. One that shrank is not moved down: queries only read a little more.
-void RayGrid::moved(btBroadphaseProxy* proxy) {
+void RayGrid::moved(btBroadphaseProxy* proxy, const btVector3& min, const btVector3& max) {
     const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
     Item& it = items_[index];
     // Bullet sets every active box again at each step, mostly to what it was.
-    if (it.min == proxy->m_aabbMin && it.max == proxy->m_aabbMax) return;
-    it.min = proxy->m_aabbMin;
-    it.max = proxy->m_aabbMax;
+    if (it.min == min && it.max == max) return;
+    it.min = min;
+    it.max = max;
     if (it.level < 0) return;
     const size_t level = static_cast<size_t>(it.level);
     const Cells cells = cells_of(levels_[level], it.min, it.max);
@@ -246,20 +246,75 @@ void RayGrid::resize(Level& l, size_t slots) {
 
 btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    catch_up();
     btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
     grid_.add(proxy);
     return proxy;
 }
 
 void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    catch_up();
     grid_.remove(proxy);
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
 void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
+    grid_.moved(proxy, aabbMin, aabbMax);
+    if (later_ && kept_.size() < kMaxKept) {
+        kept_.push_back({proxy, aabbMin, aabbMax, dispatcher});
+        return;
+    }
+    catch_up();
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    grid_.moved(proxy);
+}
+
+// Each kept change goes to the trees as it would have when it was asked for: the trees, the pairs
+// found and the order of Bullet's stage lists come out the same.
+void RayGridBroadphase::hand_over() {
+    for (const Kept& k : kept_) btDbvtBroadphase::setAabb(k.proxy, k.min, k.max, k.dispatcher);
+    kept_.clear();
+}
+
+void RayGridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    catch_up();
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+}
+
+void RayGridBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                                const btVector3& aabbMin, const btVector3& aabbMax) {
+    catch_up();
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+}
+
+void RayGridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    catch_up();
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+btOverlappingPairCache* RayGridBroadphase::getOverlappingPairCache() {
+    catch_up();
+    return btDbvtBroadphase::getOverlappingPairCache();
+}
+
+const btOverlappingPairCache* RayGridBroadphase::getOverlappingPairCache() const {
+    const_cast<RayGridBroadphase*>(this)->catch_up();
+    return btDbvtBroadphase::getOverlappingPairCache();
+}
+
+void RayGridBroadphase::resetPool(btDispatcher* dispatcher) {
+    catch_up();
+    btDbvtBroadphase::resetPool(dispatcher);
+}
+
+void RayGridBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    const_cast<RayGridBroadphase*>(this)->catch_up();
+    btDbvtBroadphase::getAabb(proxy, aabbMin, aabbMax);
+}
+
+void RayGridBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    const_cast<RayGridBroadphase*>(this)->catch_up();
+    btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
 }
 
 }  // namespace engine::physics::detail

@@ -57,10 +57,7 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
 }
 
 // The cosine is worked out only within range.
-const TagSightQuery::Entry& TagSightQuery::look(Entry& e, const Sight& from, float range, float cone) {
-    if (e.seen && e.transform->changed_at() <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
-        e.cone == cone)
-        return e;
+const TagSightQuery::Entry& TagSightQuery::look_again(Entry& e, const Sight& from, float range, float cone) {
     e.at = e.transform->position();
     const Vec3 to = e.at - from.position;
     e.distance = to.magnitude();

@@ -48,9 +48,15 @@ public:
     // Brings e's answer up to date for `from`; `cone` is the least cosine to from.forward. An answer
     // holds while neither the object nor the sight has moved since and range and cone are the same,
     // and agrees to the bit with one worked out anew.
-    static const Entry& look(Entry& e, const Sight& from, float range, float cone);
+    static const Entry& look(Entry& e, const Sight& from, float range, float cone) {
+        if (e.seen && e.transform->changed_at() <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
+            e.cone == cone)
+            return e;
+        return look_again(e, from, range, cone);
+    }
 
 private:
+    static const Entry& look_again(Entry& e, const Sight& from, float range, float cone);
     static constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
     std::vector<Entry> entries_;
     std::vector<Entry> previous_;  // last frame's list, while the new one is made

@@ -132,14 +132,33 @@ void Transform::work_out_pose() const {
     pose_at_ = changes_;
 }
 
+// A child whose world pose was current keeps it current: only the part that changed is worked out
+// again, with the expressions of work_out_pose, so it agrees to the bit with a pose worked out anew.
 void Transform::set_position(Vec3 p) {
-    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
-    touch();
+    if (!parent_) {
+        local_position_ = p;
+        touch();
+        return;
+    }
+    const bool kept = pose_at_ != 0 && changed_at_ <= pose_at_;
+    local_position_ = parent_->inverse_transform_point(p);
+    if (!kept) return touch();
+    const Pose w = parent_->world_pose();
+    pose_.position = w.position + w.rotation * scale(w.scale, local_position_);
+    touch_kept();
 }
 
 void Transform::set_rotation(Quat q) {
-    local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
-    touch();
+    if (!parent_) {
+        local_rotation_ = q.normalized();
+        touch();
+        return;
+    }
+    const bool kept = pose_at_ != 0 && changed_at_ <= pose_at_;
+    local_rotation_ = (parent_->rotation().inverse() * q).normalized();
+    if (!kept) return touch();
+    pose_.rotation = parent_->world_pose().rotation * local_rotation_;
+    touch_kept();
 }
 
 Vec3 Transform::transform_point(Vec3 p) const {

@@ -115,6 +115,12 @@ private:
     void work_out_pose() const;
     // A change is stamped on the whole subtree at once, so that readers need not walk up.
     void touch() { mark(++changes_); }
+    // A change after which pose_ is already the world pose: it is stamped current before anyone
+    // told of the change can read it.
+    void touch_kept() {
+        pose_at_ = ++changes_;
+        mark(changes_);
+    }
     void mark(uint64_t count) {
         changed_at_ = count;
         if (watcher_) watcher_->on_transform_changed(*this);

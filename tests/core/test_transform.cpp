@@ -83,3 +83,45 @@ TEST_F(EngineTest, WorldPosesFollowEveryChangeAboveThem) {
         frames(1);
     }
 }
+
+// A child placed in world space keeps its world pose current instead of working it out again when
+// next read. Each step's pose must agree to the bit with the one worked out anew from the same local
+// pose, whether the child's pose was current before the step or not, and a
+// watcher reading the pose while it is told of the change must already see the new one.
+TEST_F(EngineTest, PlacingAChildInWorldSpaceKeepsItsPoseAsIfWorkedOutAnew) {
+    Transform& parent = e.create_object("Parent").transform();
+    parent.set_local_position({3.25f, -1.5f, 7.f});
+    parent.set_local_euler_angles({10, 37, -4});
+    parent.set_local_scale({1.5f, 0.75f, 2.f});
+    Transform& child = e.create_object("Child", &parent).transform();
+    struct Reader final : TransformWatcher {
+        Transform::Pose seen{};
+        void on_transform_changed(Transform& t) override { seen = t.world_pose(); }
+    } reader;
+    child.set_watcher(&reader);
+
+    auto same = [](const Transform::Pose& a, const Transform::Pose& b, const char* what) {
+        const float x[] = {a.position.x, a.position.y, a.position.z, a.rotation.x, a.rotation.y,
+                           a.rotation.z, a.rotation.w, a.scale.x, a.scale.y, a.scale.z};
+        const float y[] = {b.position.x, b.position.y, b.position.z, b.rotation.x, b.rotation.y,
+                           b.rotation.z, b.rotation.w, b.scale.x, b.scale.y, b.scale.z};
+        for (size_t i = 0; i < std::size(x); ++i) EXPECT_EQ(x[i], y[i]) << what << ", value " << i;
+    };
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        const float f = static_cast<float>(step);
+        // Every fourth step the parent moves, so the child's pose is not current before its change;
+        // every third step the pose is not read between the two changes.
+        if (step % 4 == 0) parent.set_local_position({3.25f + 0.1f * f, -1.5f, 7.f - 0.3f * f});
+        if (step % 3 != 0) (void)child.position();
+        child.set_position({0.37f * f, 1.1f - 0.05f * f, -2.f + 0.21f * f});
+        same(reader.seen, child.world_pose(), "seen by the watcher after the move");
+        if (step % 3 != 1) (void)child.position();
+        child.set_rotation(Quat::euler({3.f * f, 11.f * f - 40.f, 0.5f * f}));
+        same(reader.seen, child.world_pose(), "seen by the watcher after the turn");
+        const Transform::Pose kept = child.world_pose();
+        child.set_local_position(child.local_position());  // the same local pose, its world pose stale
+        same(kept, child.world_pose(), "against the pose worked out anew");
+    }
+    child.set_watcher(nullptr);
+}

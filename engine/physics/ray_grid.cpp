@@ -271,8 +271,24 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
 
 // Each kept change goes to the trees as it would have when it was asked for: the trees, the pairs
 // found and the order of Bullet's stage lists come out the same.
+//
+// By the time they go through, the proxies and their leaves have left the caches: each change asks
+// for the proxy eight changes ahead, and for the leaf and stage-list neighbours of the one four
+// ahead (its proxy asked for four changes ago), so that the trees' updates do not wait for memory
+// one at a time.
 void RayGridBroadphase::hand_over() {
-    for (const Kept& k : kept_) btDbvtBroadphase::setAabb(k.proxy, k.min, k.max, k.dispatcher);
+    const size_t n = kept_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(kept_[i + 8].proxy);
+        if (i + 4 < n) {
+            const auto* p = static_cast<const btDbvtProxy*>(kept_[i + 4].proxy);
+            __builtin_prefetch(p->leaf);
+            __builtin_prefetch(p->links[0]);
+            __builtin_prefetch(p->links[1]);
+        }
+        const Kept& k = kept_[i];
+        btDbvtBroadphase::setAabb(k.proxy, k.min, k.max, k.dispatcher);
+    }
     kept_.clear();
 }
 

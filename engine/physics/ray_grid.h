@@ -148,8 +148,8 @@ public:
         if (!kept_.empty()) hand_over();
     }
     size_t kept() const { return kept_.size(); }
-    // Frames that move bodies but run no step (a paused game) keep adding; past this many the
-    // changes go through as they come.
+    // Frames that move bodies but run no step (a paused game) keep adding; the change after this
+    // many sends them all through with it, and keeping starts over.
     static constexpr size_t kMaxKept = 1 << 14;
 
 private:

@@ -39,7 +39,7 @@ public:
     ~Component() override;
 
     GameObject& game_object() const { return *go_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     const std::string& object_name() const override;
     const ClassInfo& class_info() const { return *class_; }
     const std::string& class_name() const;
@@ -79,6 +79,7 @@ private:
     friend class GameObject;
     friend class SceneLoader;
     GameObject* go_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept here: behaviours reach it every frame
     const ClassInfo* class_ = nullptr;
     uint64_t seq_ = 0;  // creation order
     bool enabled_ = true;

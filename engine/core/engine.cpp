@@ -468,6 +468,7 @@ GameObject& Engine::build_object(const ObjectSpec& spec, Transform* parent,
     go->template_origin_ = spec.template_origin;
     auto t = std::make_unique<Transform>();
     t->go_ = go;
+    t->transform_ = t.get();
     if (!transform_class_) transform_class_ = Registry::get().find(typeid(Transform));
     t->class_ = transform_class_;
     t->seq_ = next_seq_++;

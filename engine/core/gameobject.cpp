@@ -86,7 +86,6 @@ void TagIndex::place(GameObject& go, uint64_t stamp, size_t pos) {
     go.order_pos_ = pos;
 }
 
-Transform& Component::transform() const { return go_->transform(); }
 const std::string& Component::object_name() const { return go_->name; }
 const std::string& Component::class_name() const { return class_->name; }
 
@@ -116,6 +115,7 @@ Component* GameObject::add_component(const ClassInfo& cls) {
     if (!cls.create) throw std::logic_error("class " + cls.name + " cannot be created");
     auto c = cls.create();
     c->go_ = this;
+    c->transform_ = transform_;
     c->class_ = &cls;
     Component* raw = c.get();
     components_.push_back(std::move(c));

@@ -311,7 +311,6 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
             if (ray_crosses(cast, mn, mx)) cast.process(p);
         });
     if (short_ray) return hit_of(cast, origin, d);
-    broadphase_->catch_up();
     for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
             tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, mn, mx); },
@@ -321,7 +320,6 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
 
 void World::ray_candidates(Vec3 low, Vec3 high, std::vector<const btBroadphaseProxy*>& out) const {
     out.clear();
-    broadphase_->catch_up();
     const btVector3 lo = bt(low), hi = bt(high);
     for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
@@ -336,7 +334,6 @@ std::optional<RaycastHit> World::raycast_among(const std::vector<const btBroadph
                                                ObjectId skip_group) const {
     const Vec3 d = direction.normalized();
     if (d == Vec3::zero() || !(length > 0)) return std::nullopt;
-    broadphase_->catch_up();  // the candidates' boxes
     RayCast cast(*this, bt(origin), bt(d), length, mask, triggers, skip_group);
     for (const btBroadphaseProxy* p : candidates)
         if (ray_crosses(cast, p->m_aabbMin, p->m_aabbMax)) cast.process(p);

@@ -86,13 +86,13 @@ void RayGrid::file_again() {
 
 // A box that still lies in at most kMaxSpan cells of its level stays on that level; one that
 // grew past it is filed anew. One that shrank is not moved down: queries only read a little more.
-void RayGrid::moved(btBroadphaseProxy* proxy, const btVector3& min, const btVector3& max) {
+void RayGrid::moved(btBroadphaseProxy* proxy) {
     const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
     Item& it = items_[index];
     // Bullet sets every active box again at each step, mostly to what it was.
-    if (it.min == min && it.max == max) return;
-    it.min = min;
-    it.max = max;
+    if (it.min == proxy->m_aabbMin && it.max == proxy->m_aabbMax) return;
+    it.min = proxy->m_aabbMin;
+    it.max = proxy->m_aabbMax;
     if (it.level < 0) return;
     const size_t level = static_cast<size_t>(it.level);
     const Cells cells = cells_of(levels_[level], it.min, it.max);
@@ -246,91 +246,20 @@ void RayGrid::resize(Level& l, size_t slots) {
 
 btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) {
-    catch_up();
     btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
     grid_.add(proxy);
     return proxy;
 }
 
 void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    catch_up();
     grid_.remove(proxy);
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
 void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
-    grid_.moved(proxy, aabbMin, aabbMax);
-    if (later_ && kept_.size() < kMaxKept) {
-        kept_.push_back({proxy, aabbMin, aabbMax, dispatcher});
-        return;
-    }
-    catch_up();
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-}
-
-// Each kept change goes to the trees as it would have when it was asked for: the trees, the pairs
-// found and the order of Bullet's stage lists come out the same.
-//
-// By the time they go through, the proxies and their leaves have left the caches: each change asks
-// for the proxy eight changes ahead, and for the leaf and stage-list neighbours of the one four
-// ahead (its proxy asked for four changes ago), so that the trees' updates do not wait for memory
-// one at a time.
-void RayGridBroadphase::hand_over() {
-    const size_t n = kept_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(kept_[i + 8].proxy);
-        if (i + 4 < n) {
-            const auto* p = static_cast<const btDbvtProxy*>(kept_[i + 4].proxy);
-            __builtin_prefetch(p->leaf);
-            __builtin_prefetch(p->links[0]);
-            __builtin_prefetch(p->links[1]);
-        }
-        const Kept& k = kept_[i];
-        btDbvtBroadphase::setAabb(k.proxy, k.min, k.max, k.dispatcher);
-    }
-    kept_.clear();
-}
-
-void RayGridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
-    catch_up();
-    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
-}
-
-void RayGridBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
-                                const btVector3& aabbMin, const btVector3& aabbMax) {
-    catch_up();
-    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
-}
-
-void RayGridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-    catch_up();
-    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-}
-
-btOverlappingPairCache* RayGridBroadphase::getOverlappingPairCache() {
-    catch_up();
-    return btDbvtBroadphase::getOverlappingPairCache();
-}
-
-const btOverlappingPairCache* RayGridBroadphase::getOverlappingPairCache() const {
-    const_cast<RayGridBroadphase*>(this)->catch_up();
-    return btDbvtBroadphase::getOverlappingPairCache();
-}
-
-void RayGridBroadphase::resetPool(btDispatcher* dispatcher) {
-    catch_up();
-    btDbvtBroadphase::resetPool(dispatcher);
-}
-
-void RayGridBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
-    const_cast<RayGridBroadphase*>(this)->catch_up();
-    btDbvtBroadphase::getAabb(proxy, aabbMin, aabbMax);
-}
-
-void RayGridBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
-    const_cast<RayGridBroadphase*>(this)->catch_up();
-    btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
+    grid_.moved(proxy);
 }
 
 }  // namespace engine::physics::detail

@@ -23,7 +23,7 @@ public:
 
     void add(btBroadphaseProxy* proxy);
     void remove(btBroadphaseProxy* proxy);
-    void moved(btBroadphaseProxy* proxy, const btVector3& min, const btVector3& max);  // its new box
+    void moved(btBroadphaseProxy* proxy);  // after its box changed
 
     // Calls f(proxy, box min, box max) once for each box that overlaps [low, high], and for no other. A query box
     // over more than kMaxQueryCells cells of a level that holds boxes calls nothing and answers
@@ -107,13 +107,6 @@ private:
 
 // The broadphase Bullet is given: its own trees and pair finding unchanged, with the grid kept up
 // to date beside them.
-//
-// A box change can also be handed to the trees later. Within a `Later` scope setAabb files the new
-// box in the grid at once and keeps the change; every way into the trees or the pairs (Bullet's own
-// calls through this class, and catch_up() before the world reads them directly) first hands the
-// kept changes over, in the order they were asked for. Bullet so meets the same calls in the same
-// order as if each had gone through at once, while a car driving between two rays costs the ray
-// only the grid: the trees' update waits for the step, which makes it anyway.
 class RayGridBroadphase final : public btDbvtBroadphase {
 public:
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
@@ -121,48 +114,10 @@ public:
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
-    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
-    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
-                 const btVector3& aabbMin, const btVector3& aabbMax) override;
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
-    btOverlappingPairCache* getOverlappingPairCache() override;
-    const btOverlappingPairCache* getOverlappingPairCache() const override;
-    void resetPool(btDispatcher* dispatcher) override;
-    void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
-    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
-
     RayGrid& grid() { return grid_; }
 
-    class Later {
-    public:
-        explicit Later(RayGridBroadphase& b) : b_(b) { b_.later_ = true; }
-        ~Later() { b_.later_ = false; }
-        Later(const Later&) = delete;
-        Later& operator=(const Later&) = delete;
-
-    private:
-        RayGridBroadphase& b_;
-    };
-    // Before the trees, their leaves' boxes or the pairs are read other than through this class.
-    void catch_up() {
-        if (!kept_.empty()) hand_over();
-    }
-    size_t kept() const { return kept_.size(); }
-    // Frames that move bodies but run no step (a paused game) keep adding; the change after this
-    // many sends them all through with it, and keeping starts over.
-    static constexpr size_t kMaxKept = 1 << 14;
-
 private:
-    struct Kept {
-        btBroadphaseProxy* proxy;
-        btVector3 min, max;
-        btDispatcher* dispatcher;
-    };
-    void hand_over();
-
     RayGrid grid_;
-    std::vector<Kept> kept_;
-    bool later_ = false;
 };
 
 // The floor of v over the cell size, without a call into the maths library. Far outside any scene

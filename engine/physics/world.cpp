@@ -255,8 +255,6 @@ void World::remove_body(Rigidbody& rb) {
 
 void World::flush() {
     if (pending_bodies_.empty() && pending_colliders_.empty() && dirty_bodies_.empty()) return;
-    // Placing rewrites what the pair filter reads; changes kept from before go through first.
-    broadphase_->catch_up();
     // Bodies first: the colliders under them are placed into them.
     std::vector<Rigidbody*> joining;
     joining.swap(pending_bodies_);
@@ -510,7 +508,6 @@ void World::rebuild(BodyRec& b) {
 void World::wake_around(const btCollisionObject* o) {
     const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
     if (!proxy) return;
-    broadphase_->catch_up();
     constexpr size_t kWakeByList = 64;
     if (dynamic_bodies_.size() <= kWakeByList) {
         const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
@@ -760,12 +757,7 @@ void World::push_body(BodyRec& b) {
             b.bt->setInterpolationWorldTransform(x);
             b.bt->activate(true);
         }
-        {
-            // Rays see the move in the grid at once; the trees take it before anything else
-            // reads them, at the latest at the step.
-            RayGridBroadphase::Later later(*broadphase_);
-            world_->updateSingleAabb(b.bt.get());
-        }
+        world_->updateSingleAabb(b.bt.get());
         b.position = f.position;
         b.rotation = f.rotation;
     }
@@ -808,15 +800,7 @@ void World::push_own(ColliderRec& r) {
     }
 }
 
-btDiscreteDynamicsWorld& World::bullet() {
-    broadphase_->catch_up();
-    return *world_;
-}
-
-size_t World::box_changes_kept() const { return broadphase_->kept(); }
-
 void World::simulate(float dt) {
-    broadphase_->catch_up();
     for (auto& b : bodies_) b->pre_velocity = to_vec(b->bt->getLinearVelocity());
     world_->stepSimulation(dt, 0, dt);
 }
@@ -852,7 +836,6 @@ void World::pull() {
 
 void World::set_kinematic(BodyRec& b, bool on) {
     if (b.kinematic == on) return;
-    broadphase_->catch_up();  // the pair filter reads the motion
     world_->removeRigidBody(b.bt.get());
     b.kinematic = on;
     int flags = b.bt->getCollisionFlags();

@@ -179,8 +179,7 @@ public:
     bool objects_may_meet(const btCollisionObject& a, const btCollisionObject& b) const;
     ColliderRec* collider_at(const btCollisionObject* o, int child) const;
 
-    btDiscreteDynamicsWorld& bullet();  // with every box change handed to its trees
-    size_t box_changes_kept() const;    // not yet handed to Bullet's trees
+    btDiscreteDynamicsWorld& bullet() { return *world_; }
     World2D& world2d() { return world2d_; }
     size_t new_contacts() const { return events_.size(); }
     // Forgets which pairs touch, so that every touching pair is new at the next gather.

@@ -1,11 +1,7 @@
 // Sphere overlap, ray casts, the character controller, and transforms moved by code.
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <random>
 
-#include "engine/physics/ray_grid.h"
-#include "engine/physics/world.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -453,106 +449,6 @@ TEST_F(PhysicsTest, OfTwoSurfacesAtTheSameDistanceTheFirstRegisteredIsHit) {
         engine::destroy(b);
         step();
     }
-}
-
-// One run of a heap of balls shoved about by kinematic bodies moved by code, each move followed by
-// a ray that must find the body where it now is. Every ball's pose after every step, to the bit.
-struct Shove {
-    std::vector<float> poses;
-    size_t most_kept = 0;
-    int hits = 0, rays = 0;
-};
-
-// A body moved by code waits to reach Bullet's trees until something reads them; rays meanwhile
-// read the grid. Handing each change over at once instead (as reading the Bullet world does) must
-// leave the simulation the same to the bit: the trees meet the same calls in the same order.
-TEST_F(PhysicsTest, BoxChangesKeptForTheTreesLeaveTheSimulationAsIfEachWentThroughAtOnce) {
-    auto play = [&](bool at_once) {
-        engine_.reset();
-        EngineConfig cfg;
-        cfg.data_dir = dir_.string();
-        cfg.scenes_dir = dir_.string();
-        engine_ = std::make_unique<Engine>(cfg);
-        Shove out;
-        ground();
-        std::vector<GameObject*> balls, pushers;
-        for (int i = 0; i < 36; ++i)
-            balls.push_back(&ball("Ball" + std::to_string(i), {(i % 6) * 1.05f - 2.6f, 0.5f, (i / 6) * 1.05f - 2.6f}));
-        for (int k = 0; k < 5; ++k) {
-            GameObject& p = box("Pusher" + std::to_string(k), {0, 1.5f, 0}, {1, 3, 1}, true);
-            p.get_component<Rigidbody>()->set_is_kinematic(true);
-            pushers.push_back(&p);
-        }
-        for (int s = 0; s < 240; ++s) {
-            for (size_t k = 0; k < pushers.size(); ++k) {
-                const float radius = 0.8f + 1.2f * static_cast<float>(k);  // lanes wider than a pusher
-                const float angle = 0.03f * static_cast<float>(s) * (k % 2 ? 1.f : -1.f) + static_cast<float>(k);
-                const Vec3 at{radius * std::cos(angle), 1.5f, radius * std::sin(angle)};
-                pushers[k]->transform().set_position(at);
-                auto hit = physics::raycast(at + Vec3{0, 7, 0}, {0, -1, 0}, 8);
-                ++out.rays;
-                if (hit && &hit->collider->game_object() == pushers[k] && hit->distance == 5.5f) ++out.hits;
-                auto* world = physics::detail::World::current();
-                out.most_kept = std::max(out.most_kept, world->box_changes_kept());
-                if (at_once) world->bullet();
-            }
-            step();
-            for (GameObject* b : balls) {
-                const Vec3 p = b->transform().position();
-                const Quat q = b->transform().rotation();
-                out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-            }
-        }
-        return out;
-    };
-    const Shove kept = play(false);
-    const Shove at_once = play(true);
-    EXPECT_GT(kept.most_kept, 0u);
-    EXPECT_EQ(at_once.most_kept, 1u);  // each change is handed over before the next is asked for
-    EXPECT_EQ(kept.hits, kept.rays);
-    EXPECT_EQ(at_once.hits, at_once.rays);
-    ASSERT_EQ(kept.poses.size(), at_once.poses.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < kept.poses.size(); ++i) differ += kept.poses[i] != at_once.poses[i];
-    EXPECT_EQ(differ, 0u);
-    // The heap was moved: the comparison is of a simulation that did something.
-    size_t moved = 0;
-    const size_t per_step = 36 * 7;
-    for (size_t i = 0; i < per_step; ++i) moved += kept.poses[i] != kept.poses[kept.poses.size() - per_step + i];
-    EXPECT_GT(moved, per_step / 2);
-}
-
-// A game that moves bodies but runs no step keeps only so many changes; the rest go through.
-TEST_F(PhysicsTest, MovesWithoutAStepKeepABoundedNumberOfChanges) {
-    ground();
-    GameObject& p = box("Pusher", {0, 1.5f, 0}, {1, 3, 1}, true);
-    p.get_component<Rigidbody>()->set_is_kinematic(true);
-    step();
-    auto* world = physics::detail::World::current();
-    constexpr size_t kCap = physics::detail::RayGridBroadphase::kMaxKept;
-    size_t most = 0;
-    Vec3 at;
-    for (size_t i = 0; i < 2 * kCap + 10; ++i) {
-        at = {static_cast<float>(i % 97) * 0.25f, 1.5f, 0};
-        p.transform().set_position(at);
-        auto hit = physics::raycast(at + Vec3{0, 7, 0}, {0, -1, 0}, 8);
-        ASSERT_TRUE(hit && &hit->collider->game_object() == &p) << i;
-        most = std::max(most, world->box_changes_kept());
-    }
-    EXPECT_GE(most, kCap / 2);
-    EXPECT_LE(most, kCap);
-    step();
-    EXPECT_EQ(world->box_changes_kept(), 0u);
-    // Bullet's box for the body is where it was last put.
-    const btBroadphaseProxy* proxy = nullptr;
-    btCollisionObjectArray& objects = world->bullet().getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i)
-        if (objects[i]->getUserIndex() == physics::detail::kBodyTag &&
-            static_cast<physics::detail::BodyRec*>(objects[i]->getUserPointer())->go == &p)
-            proxy = objects[i]->getBroadphaseHandle();
-    ASSERT_NE(proxy, nullptr);
-    EXPECT_NEAR(proxy->m_aabbMin.x(), at.x - 0.5f, 0.1f);
-    EXPECT_NEAR(proxy->m_aabbMax.x(), at.x + 0.5f, 0.1f);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Asset {
     std::string name;
 };
 
-struct Texture : Asset {
+struct Texture final : Asset {
     explicit Texture(std::string n, int w = 2, int h = 2) : Asset(std::move(n)), width(w), height(h) {}
     int width;
     int height;
@@ -29,7 +29,7 @@ struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-struct Sprite : Asset {
+struct Sprite final : Asset {
     Sprite(std::string n, std::shared_ptr<Texture> tex, Rect r, float pivot_x = 0.5f, float pivot_y = 0.5f,
            float ppu = 100.f)
         : Asset(std::move(n)), texture(std::move(tex)), rect(r), pivot_x(pivot_x), pivot_y(pivot_y),
@@ -40,7 +40,7 @@ struct Sprite : Asset {
     float pixels_per_unit;
 };
 
-struct AudioClip : Asset {
+struct AudioClip final : Asset {
     using Asset::Asset;
     float length = 1.f;  // seconds; clips are names headless, the length matters for `is_playing`
 };

@@ -321,7 +321,7 @@ void Engine::run_destroys() {
     due_destroys_.clear();
     delayed_destroys_.take_due(time_.time, due_destroys_);
     for (ObjectId id : due_destroys_)
-        if (auto* go = dynamic_cast<GameObject*>(Object::find(id))) destroy(*go);
+        if (auto* go = find_game_object(id)) destroy(*go);
     // Destroys requested by on_destroy calls are carried out in this same phase.
     while (!destroy_queue_.empty() || !component_destroy_queue_.empty()) {
         std::vector<ObjectId> comps;
@@ -331,7 +331,7 @@ void Engine::run_destroys() {
         std::vector<ObjectId> objs;
         objs.swap(destroy_queue_);
         for (ObjectId id : objs)
-            if (auto* go = dynamic_cast<GameObject*>(Object::find(id))) destroy_now(*go);
+            if (auto* go = find_game_object(id)) destroy_now(*go);
     }
     for (int l = 0; l < 4; ++l)
         for (Bucket& b : lists_[l])
@@ -422,7 +422,7 @@ void Engine::activate_tree(GameObject& go, bool parent_active) {
     for (Transform* t : go.transform_->children_) activation_children_.push_back(t->game_object().id());
     const size_t children_end = activation_children_.size();
     for (size_t i = level.children_at; i < children_end; ++i)
-        if (auto* child = dynamic_cast<GameObject*>(Object::find(activation_children_[i])))
+        if (auto* child = find_game_object(activation_children_[i]))
             activate_tree(*child, go.active_in_hierarchy_);
 }
 
@@ -640,7 +640,7 @@ void Engine::destroy_now(GameObject& go) {
     std::vector<ObjectId> ids;
     for (GameObject* g : tree) ids.push_back(g->id());
     for (ObjectId id : ids) {
-        auto* g = dynamic_cast<GameObject*>(Object::find(id));
+        auto* g = find_game_object(id);
         if (!g) continue;
         if (g->active_in_hierarchy_) ++GameObject::activity_changes_;
         g->active_in_hierarchy_ = false;
@@ -650,7 +650,7 @@ void Engine::destroy_now(GameObject& go) {
         }
     }
     for (ObjectId id : ids) {
-        auto* g = dynamic_cast<GameObject*>(Object::find(id));
+        auto* g = find_game_object(id);
         if (!g) continue;
         for (auto& c : g->components_) {
             Component* cp = c.get();
@@ -810,7 +810,7 @@ void Engine::send_particle_collision(GameObject& to, GameObject& other) {
     if (!to.active_in_hierarchy()) return;
     ObjectId other_id = other.id();
     for_live_components(to, [&](Component* c) {
-        auto* o = dynamic_cast<GameObject*>(Object::find(other_id));
+        auto* o = find_game_object(other_id);
         if (o) guarded(c, "on_particle_collision", [&] { c->on_particle_collision(*o); });
     });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -298,6 +299,14 @@ T* GameObject::get_component_in_parent() const {
     for (const Transform* t = transform_; t; t = t->parent())
         if (auto* c = t->game_object().get_component<T>()) return c;
     return nullptr;
+}
+
+// The object with this id if it is a game object (and still there), else null. GameObject is final,
+// so its type is compared directly instead of through dynamic_cast's walk of the class tree:
+// loads and unloads look up every object this way.
+inline GameObject* find_game_object(ObjectId id) {
+    Object* o = Object::find(id);
+    return o && typeid(*o) == typeid(GameObject) ? static_cast<GameObject*>(o) : nullptr;
 }
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 // Conversions between C++ field types and Values; included by reflect.h.
 #pragma once
 
+#include <type_traits>
+#include <typeinfo>
+
 #include "engine/core/gameobject.h"
 
 namespace engine::detail {
@@ -119,7 +122,13 @@ T from_value(const Value& v) {
         using A = typename is_shared<T>::type;
         if (v.is_none()) return {};
         if (!v.is<std::shared_ptr<Asset>>()) bad_value("an asset", v);
-        return std::dynamic_pointer_cast<A>(v.as<std::shared_ptr<Asset>>());
+        const auto& asset = v.as<std::shared_ptr<Asset>>();
+        // A final kind of asset is told by its type alone; a scene's worth of clips and textures
+        // is read this way at every load.
+        if constexpr (std::is_final_v<A>)
+            return asset && typeid(*asset) == typeid(A) ? std::static_pointer_cast<A>(asset) : nullptr;
+        else
+            return std::dynamic_pointer_cast<A>(asset);
     } else if constexpr (std::is_same_v<T, BoundCall>) {
         if (!v.is<ValueList>() || v.as<ValueList>().size() != 4) bad_value("a bound call", v);
         const auto& l = v.as<ValueList>();

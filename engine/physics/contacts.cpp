@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kParticleOverlap = 1e-3f;
 
-GameObject* object(ObjectId id) { return dynamic_cast<GameObject*>(Object::find(id)); }
+GameObject* object(ObjectId id) { return find_game_object(id); }
 Component* component(ObjectId id) { return dynamic_cast<Component*>(Object::find(id)); }
 
 // Up to four receivers of one contact; an object hears of it once.

@@ -97,10 +97,18 @@ public:
     void on_enable() override;
     void on_disable() override;
 
+protected:
+    // Which shape a collider is, fixed by its class: the world reads it for each collider it takes
+    // in, where asking the type system was a walk of the class tree per shape tried.
+    enum class Shape : uint8_t { Box, Sphere, Capsule, Controller };
+    Collider() = default;
+    explicit Collider(Shape s) : shape_(s) {}
+
 private:
     friend class physics::detail::World;
     physics::detail::ColliderRec* rec_ = nullptr;
     uint32_t seq_ = 0;  // 0 until first registered; orders contact events and keys ignored pairs
+    Shape shape_ = Shape::Box;
 };
 
 class BoxCollider : public Collider {
@@ -110,11 +118,13 @@ public:
 
 class SphereCollider : public Collider {
 public:
+    SphereCollider() : Collider(Shape::Sphere) {}
     Watched<float> radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
     Watched<float> radius = 0.5f;
     Watched<float> height = 2;        // end to end, caps included
     Watched<int32_t> direction = 1;   // 0 = X, 1 = Y, 2 = Z of the object's local axes
@@ -126,6 +136,7 @@ enum CollisionFlags : uint32_t { kCollidedNone = 0, kCollidedSides = 1, kCollide
 // Other bodies bump into it; it ignores `is_trigger`.
 class CharacterController : public Collider {
 public:
+    CharacterController() : Collider(Shape::Controller) {}
     Watched<float> radius = 0.5f;
     Watched<float> height = 2;
     float skin_width = 0.01f;  // the gap it keeps from what it touches

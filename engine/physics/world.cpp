@@ -175,14 +175,12 @@ void World::add_collider(Collider& c) {
     auto r = std::make_unique<ColliderRec>();
     r->c = &c;
     r->go = &c.game_object();
-    if (dynamic_cast<CharacterController*>(&c))
-        r->kind = ShapeKind::Controller;
-    else if (dynamic_cast<SphereCollider*>(&c))
-        r->kind = ShapeKind::Sphere;
-    else if (dynamic_cast<CapsuleCollider*>(&c))
-        r->kind = ShapeKind::Capsule;
-    else
-        r->kind = ShapeKind::Box;
+    switch (c.shape_) {
+        case Collider::Shape::Controller: r->kind = ShapeKind::Controller; break;
+        case Collider::Shape::Sphere: r->kind = ShapeKind::Sphere; break;
+        case Collider::Shape::Capsule: r->kind = ShapeKind::Capsule; break;
+        case Collider::Shape::Box: r->kind = ShapeKind::Box; break;
+    }
     if (!c.seq_) c.seq_ = next_seq_++;
     r->seq = c.seq_;
     for (uint64_t k : ignored_) r->ignored += key_has(k, r->seq);

@@ -14,7 +14,7 @@ constexpr float kMinExtent = 0.005f;  // Box2D's linear slop; smaller shapes are
 
 Collider2DRec* rec_of(b2Fixture* f) { return reinterpret_cast<Collider2DRec*>(f->GetUserData().pointer); }
 
-GameObject* object(ObjectId id) { return dynamic_cast<GameObject*>(Object::find(id)); }
+GameObject* object(ObjectId id) { return find_game_object(id); }
 
 GameObject* body_object(GameObject& go) {
     for (Transform* t = &go.transform(); t; t = t->parent())

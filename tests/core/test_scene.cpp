@@ -670,3 +670,24 @@ TEST(SceneLoad, EachLoadOfTheSameFilesGetsValuesOfItsOwn) {
         comps[1]->set_enabled(true);
     }
 }
+
+// A field of one kind of asset takes an asset of that kind only; any other kind, or none, reads as
+// no asset (in a list too, where it keeps its place).
+TEST(SceneValues, AnAssetFieldTakesItsOwnKindOfAssetOnly) {
+    using engine::detail::from_value;
+    const std::shared_ptr<Asset> texture = std::make_shared<Texture>("t");
+    const std::shared_ptr<Asset> clip = std::make_shared<AudioClip>("c");
+    const Value t(texture), c(clip), none;
+    EXPECT_EQ(from_value<std::shared_ptr<Texture>>(t).get(), texture.get());
+    EXPECT_EQ(from_value<std::shared_ptr<AudioClip>>(c).get(), clip.get());
+    EXPECT_EQ(from_value<std::shared_ptr<AudioClip>>(t), nullptr);
+    EXPECT_EQ(from_value<std::shared_ptr<Sprite>>(c), nullptr);
+    EXPECT_EQ(from_value<std::shared_ptr<AudioClip>>(none), nullptr);
+    EXPECT_EQ(from_value<std::shared_ptr<Asset>>(t).get(), texture.get());
+    const auto clips = from_value<std::vector<std::shared_ptr<AudioClip>>>(Value(ValueList{c, t, none, c}));
+    ASSERT_EQ(clips.size(), 4u);
+    EXPECT_EQ(clips[0].get(), clip.get());
+    EXPECT_EQ(clips[1], nullptr);
+    EXPECT_EQ(clips[2], nullptr);
+    EXPECT_EQ(clips[3].get(), clip.get());
+}

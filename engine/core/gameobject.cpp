@@ -140,7 +140,7 @@ void Transform::set_position(Vec3 p) {
         touch();
         return;
     }
-    const bool kept = pose_at_ != 0 && changed_at_ <= pose_at_;
+    const bool kept = pose_current();
     local_position_ = parent_->inverse_transform_point(p);
     if (!kept) return touch();
     const Pose w = parent_->world_pose();
@@ -154,10 +154,11 @@ void Transform::set_rotation(Quat q) {
         touch();
         return;
     }
-    const bool kept = pose_at_ != 0 && changed_at_ <= pose_at_;
-    local_rotation_ = (parent_->rotation().inverse() * q).normalized();
+    const bool kept = pose_current();
+    const Quat parent_rotation = parent_->rotation();
+    local_rotation_ = (parent_rotation.inverse() * q).normalized();
     if (!kept) return touch();
-    pose_.rotation = parent_->world_pose().rotation * local_rotation_;
+    pose_.rotation = parent_rotation * local_rotation_;
     touch_kept();
 }
 

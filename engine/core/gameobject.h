@@ -66,7 +66,7 @@ public:
     // transform above it has changed since.
     Pose world_pose() const {
         if (!parent_) return {local_position_, local_rotation_, local_scale_};
-        if (pose_at_ == 0 || changed_at_ > pose_at_) work_out_pose();
+        if (!pose_current()) work_out_pose();
         return pose_;
     }
     Vec3 position() const { return world_pose().position; }
@@ -114,6 +114,7 @@ public:
 
 private:
     void work_out_pose() const;
+    bool pose_current() const { return pose_at_ != 0 && changed_at_ <= pose_at_; }
     // A change is stamped on the whole subtree at once, so that readers need not walk up.
     void touch() { mark(++changes_); }
     // A change after which pose_ is already the world pose: it is stamped current before anyone
@@ -301,12 +302,13 @@ T* GameObject::get_component_in_parent() const {
     return nullptr;
 }
 
-// The object with this id if it is a game object (and still there), else null. GameObject is final,
-// so its type is compared directly instead of through dynamic_cast's walk of the class tree:
-// loads and unloads look up every object this way.
-inline GameObject* find_game_object(ObjectId id) {
-    Object* o = Object::find(id);
+// o if it is a game object, else null. GameObject is final, so its type is compared directly
+// instead of through dynamic_cast's walk of the class tree: loads and unloads ask this of every
+// object they reach.
+inline GameObject* as_game_object(Object* o) {
     return o && typeid(*o) == typeid(GameObject) ? static_cast<GameObject*>(o) : nullptr;
 }
+// The object with this id if it is a game object (and still there), else null.
+inline GameObject* find_game_object(ObjectId id) { return as_game_object(Object::find(id)); }
 
 }  // namespace engine

@@ -207,7 +207,7 @@ Component* component_of(ObjectId id, std::type_index type) {
         if (matches(c)) return c;
         o = &c->game_object();
     }
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (auto* go = as_game_object(o)) {
         for (auto& c : go->components())
             if (matches(c.get())) return c.get();
     }

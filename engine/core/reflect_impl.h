@@ -110,7 +110,7 @@ T from_value(const Value& v) {
         if (v.is_none()) return {};
         if (!v.is<ObjRef>()) bad_value("a scene object", v);
         Object* o = Object::find(v.as<ObjRef>().id);
-        if (auto* go = dynamic_cast<GameObject*>(o)) return Ref<GameObject>(go);
+        if (auto* go = as_game_object(o)) return Ref<GameObject>(go);
         if (auto* c = dynamic_cast<Component*>(o)) return Ref<GameObject>(&c->game_object());
         return {};
     } else if constexpr (is_ref<T>::value) {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr float kParticleOverlap = 1e-3f;
 
-GameObject* object(ObjectId id) { return find_game_object(id); }
 Component* component(ObjectId id) { return dynamic_cast<Component*>(Object::find(id)); }
 
 // Up to four receivers of one contact; an object hears of it once.
@@ -112,11 +111,11 @@ void World::dispatch() {
 // Each side hears of the contact from the other side: its collider's object, then that collider's
 // body's object. A contact whose object an earlier callback of this step has deactivated is dropped.
 void World::deliver(const ContactEvent& e) {
-    GameObject* a = object(e.object_a);
-    GameObject* b = object(e.object_b);
+    GameObject* a = find_game_object(e.object_a);
+    GameObject* b = find_game_object(e.object_b);
     if (!a || !b || !a->active_in_hierarchy() || !b->active_in_hierarchy()) return;
-    GameObject* body_a = object(e.body_a);
-    GameObject* body_b = object(e.body_b);
+    GameObject* body_a = find_game_object(e.body_a);
+    GameObject* body_b = find_game_object(e.body_b);
     Collision to_a{b, component(e.collider_b), body_b, e.point, e.velocity_b - e.velocity_a};
     Collision to_b{a, component(e.collider_a), body_a, e.point, e.velocity_a - e.velocity_b};
     Receivers r;
@@ -127,8 +126,8 @@ void World::deliver(const ContactEvent& e) {
 }
 
 void World::deliver_particle(ObjectId system, ObjectId other) {
-    GameObject* s = object(system);
-    GameObject* o = object(other);
+    GameObject* s = find_game_object(system);
+    GameObject* o = find_game_object(other);
     if (!s || !o || !s->active_in_hierarchy() || !o->active_in_hierarchy()) return;
     engine_.send_particle_collision(*s, *o);
     engine_.send_particle_collision(*o, *s);

@@ -97,10 +97,11 @@ public:
     void on_enable() override;
     void on_disable() override;
 
-protected:
     // Which shape a collider is, fixed by its class: the world reads it for each collider it takes
     // in, where asking the type system was a walk of the class tree per shape tried.
     enum class Shape : uint8_t { Box, Sphere, Capsule, Controller };
+
+protected:
     Collider() = default;
     explicit Collider(Shape s) : shape_(s) {}
 

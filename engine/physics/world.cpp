@@ -175,12 +175,7 @@ void World::add_collider(Collider& c) {
     auto r = std::make_unique<ColliderRec>();
     r->c = &c;
     r->go = &c.game_object();
-    switch (c.shape_) {
-        case Collider::Shape::Controller: r->kind = ShapeKind::Controller; break;
-        case Collider::Shape::Sphere: r->kind = ShapeKind::Sphere; break;
-        case Collider::Shape::Capsule: r->kind = ShapeKind::Capsule; break;
-        case Collider::Shape::Box: r->kind = ShapeKind::Box; break;
-    }
+    r->kind = c.shape_;
     if (!c.seq_) c.seq_ = next_seq_++;
     r->seq = c.seq_;
     for (uint64_t k : ignored_) r->ignored += key_has(k, r->seq);

@@ -22,7 +22,7 @@ enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 // What a collision object's user index says its user pointer is.
 constexpr int kBodyTag = 1;
 constexpr int kColliderTag = 2;
-enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Controller };
+using ShapeKind = Collider::Shape;
 
 // A transform's world pose and lossy scale, as the transform keeps them (Transform::world_pose).
 struct Frame {

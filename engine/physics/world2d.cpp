@@ -14,7 +14,6 @@ constexpr float kMinExtent = 0.005f;  // Box2D's linear slop; smaller shapes are
 
 Collider2DRec* rec_of(b2Fixture* f) { return reinterpret_cast<Collider2DRec*>(f->GetUserData().pointer); }
 
-GameObject* object(ObjectId id) { return find_game_object(id); }
 
 GameObject* body_object(GameObject& go) {
     for (Transform* t = &go.transform(); t; t = t->parent())
@@ -193,13 +192,13 @@ void World2D::dispatch() {
 }
 
 void World2D::deliver(const Contact2DEvent& e) {
-    GameObject* a = object(e.object_a);
-    GameObject* b = object(e.object_b);
+    GameObject* a = find_game_object(e.object_a);
+    GameObject* b = find_game_object(e.object_b);
     if (!a || !b || !a->active_in_hierarchy() || !b->active_in_hierarchy()) return;
     Engine& eng = engine();
     Collision2D to_a{b, dynamic_cast<Component*>(Object::find(e.collider_b))};
     Collision2D to_b{a, dynamic_cast<Component*>(Object::find(e.collider_a))};
-    GameObject* targets[4] = {a, object(e.body_a), b, object(e.body_b)};
+    GameObject* targets[4] = {a, find_game_object(e.body_a), b, find_game_object(e.body_b)};
     for (int i = 0; i < 4; ++i) {
         GameObject* t = targets[i];
         if (!t || std::find(targets, targets + i, t) != targets + i) continue;

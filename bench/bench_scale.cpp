@@ -248,6 +248,10 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["frame_ns_per_car"] = found > 0 ? frame_s / it / found * 1e9 : 0;
 }
 BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+// A known number of frames, for counting instructions per frame (valgrind --tool=callgrind
+// --toggle-collect='*city_frame*'): the timed runs choose their own iteration counts, and the call
+// counts callgrind reports for a function collection is toggled on at are not the calls made.
+BENCHMARK(BM_CityFrame)->Name("BM_CityFrameCounted")->Arg(4000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 // Loading that city: parse kept, unload of the last copy included.
 void BM_CityLoad(benchmark::State& state) {

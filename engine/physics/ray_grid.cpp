@@ -262,4 +262,25 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     grid_.moved(proxy);
 }
 
+// Bullet's stage lists are its own file's helpers; these are the same two steps. The order of a
+// stage's list decides the order in which its proxies move to the fixed tree, so it is kept.
+bool RayGridBroadphase::same_box_again(btBroadphaseProxy* absproxy) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (proxy->stage == STAGECOUNT) return false;
+    ++m_updates_call;
+    btDbvtProxy*& from = m_stageRoots[proxy->stage];
+    if (proxy->links[0])
+        proxy->links[0]->links[1] = proxy->links[1];
+    else
+        from = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->stage = m_stageCurrent;
+    btDbvtProxy*& to = m_stageRoots[m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = to;
+    if (to) to->links[0] = proxy;
+    to = proxy;
+    return true;
+}
+
 }  // namespace engine::physics::detail

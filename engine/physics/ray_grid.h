@@ -116,6 +116,13 @@ public:
                  btDispatcher* dispatcher) override;
     RayGrid& grid() { return grid_; }
 
+    // setAabb with the box the proxy already has, for a box known not to have changed: the
+    // bookkeeping btDbvtBroadphase::setAabb does for a box its leaf still holds (the proxy goes to
+    // the front of the current stage's list, the update is counted), without the box's tests.
+    // A proxy in the fixed set is left alone and answers false: its setAabb moves it to the
+    // dynamic set, so the caller makes the full call.
+    bool same_box_again(btBroadphaseProxy* proxy);
+
 private:
     RayGrid grid_;
 };

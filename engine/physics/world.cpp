@@ -121,6 +121,31 @@ inline bool body_unchanged(const BodyRec& b) {
     return true;
 }
 
+// Bullet's world with one change to its step: of the active boxes it works out again, a kinematic
+// body's whose box is current (BodyRec::box_current) is not, since it would come out the same;
+// the broadphase gets the calls an unchanged box gets.
+class BulletWorld final : public btDiscreteDynamicsWorld {
+public:
+    BulletWorld(btDispatcher* dispatcher, RayGridBroadphase* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config, const bool& keep_current)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), broadphase_(*broadphase), keep_(keep_current) {}
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+            if (keep_ && o->getUserIndex() == kBodyTag && static_cast<const BodyRec*>(o->getUserPointer())->box_current &&
+                broadphase_.same_box_again(o->getBroadphaseHandle()))
+                continue;
+            updateSingleAabb(o);
+        }
+    }
+
+private:
+    RayGridBroadphase& broadphase_;
+    const bool& keep_;
+};
+
 }  // namespace
 
 World::World(Engine& engine) : engine_(engine) {
@@ -140,8 +165,8 @@ World::World(Engine& engine) : engine_(engine) {
     filter_ = std::make_unique<OverlapFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get());
+    world_ = std::make_unique<BulletWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(),
+                                           keep_current_boxes_);
     world_->setGravity(bt(gravity_));
     // Static colliders change only when code moves them, and then their boxes are updated here.
     world_->setForceUpdateAllAabbs(false);
@@ -220,6 +245,7 @@ void World::remove_body(Rigidbody& rb) {
     rb.angular_velocity_ = to_vec(b->bt->getAngularVelocity());
     wake_around(b->bt.get());
     world_->removeRigidBody(b->bt.get());
+    b->box_current = false;
     if (!b->kinematic) std::erase(dynamic_bodies_, b);
     // Its colliders find another body, or stand alone, at the next flush.
     for (ColliderRec* m : b->members) {
@@ -466,6 +492,7 @@ void World::build_shape(ColliderRec& r, Vec3 lossy) {
 // step; contact tracking is by collider, so no contact begins twice for it.
 void World::rebuild(BodyRec& b) {
     b.shape_dirty = false;
+    b.box_current = false;
     if (b.bt->getBroadphaseHandle()) world_->removeRigidBody(b.bt.get());
     if (b.compound) retired_compounds_.push_back(std::move(b.compound));
     btCollisionShape* shape;
@@ -730,6 +757,7 @@ void World::push_body(BodyRec& b) {
         }
     }
     b.seen = now;
+    if (reshape || moved_child) b.box_current = false;
     if (reshape) {
         if (!b.shape_dirty) {
             b.shape_dirty = true;
@@ -751,6 +779,8 @@ void World::push_body(BodyRec& b) {
             b.bt->activate(true);
         }
         world_->updateSingleAabb(b.bt.get());
+        // A member reshaped waits for the rebuild; until then Bullet's step works the box out.
+        b.box_current = b.kinematic && !b.shape_dirty;
         b.position = f.position;
         b.rotation = f.rotation;
     }
@@ -830,6 +860,7 @@ void World::pull() {
 void World::set_kinematic(BodyRec& b, bool on) {
     if (b.kinematic == on) return;
     world_->removeRigidBody(b.bt.get());
+    b.box_current = false;
     b.kinematic = on;
     int flags = b.bt->getCollisionFlags();
     b.bt->setLinearVelocity(btVector3(0, 0, 0));

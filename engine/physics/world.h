@@ -79,6 +79,10 @@ struct BodyRec {
     bool shape_dirty = false;
     bool single = false;  // the one member's shape is the body's shape
     bool queued = false;  // in World::moved_bodies_
+    // Kinematic only: Bullet's box for it was worked out from its present shape and pose, so the
+    // step's own pass over the active boxes would find the same one. Anything that changes the
+    // shape, or takes the body out of Bullet's world, clears it.
+    bool box_current = false;
     std::vector<ColliderRec*> members;
     std::vector<ColliderRec*> attached;  // own-object colliders reporting this body
     std::unique_ptr<btCompoundShape> compound;
@@ -180,6 +184,8 @@ public:
     ColliderRec* collider_at(const btCollisionObject* o, int child) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
+    // For tests: off, the step works out every active box again, as Bullet's own step does.
+    void set_keep_current_boxes(bool on) { keep_current_boxes_ = on; }
     World2D& world2d() { return world2d_; }
     size_t new_contacts() const { return events_.size(); }
     // Forgets which pairs touch, so that every touching pair is new at the next gather.
@@ -225,6 +231,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<RayGridBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    bool keep_current_boxes_ = true;  // read by the Bullet world's step
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btCompoundShape> empty_shape_;

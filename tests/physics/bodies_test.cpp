@@ -1,9 +1,12 @@
 // Rigid bodies: gravity, kinematic bodies, forces in each mode, the explosion force, bodies added
-// at run time, waking what was asleep, and bodies described by a scene file.
+// at run time, waking what was asleep, the boxes of kinematic bodies the step keeps, and bodies
+// described by a scene file.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "engine/core/reflect.h"
+#include "engine/physics/world.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -279,6 +282,92 @@ TEST_F(PhysicsTest, WhatGoesWakesOnlyTheSleepingBodiesAroundIt) {
         engine_->destroy(top);
         step();
     }
+}
+
+// The step does not work out again the box of a kinematic body whose shape and pose gave it. Every
+// way of changing one must make the step work it out: moves now and then, a child collider moved
+// while its body stays, a collider resized, a body made dynamic and kinematic again. After each
+// step every active kinematic box is the one Bullet's own step gives, and the heap the bodies
+// shove comes out the same to the bit as with every box worked out again.
+TEST_F(PhysicsTest, KinematicBoxesTheStepKeepsAreThoseItWouldWorkOut) {
+    struct Run {
+        std::vector<float> poses;
+        int stale = 0, kept = 0;
+    };
+    auto play = [&](bool keep) {
+        engine_.reset();
+        EngineConfig cfg;
+        cfg.data_dir = dir_.string();
+        cfg.scenes_dir = dir_.string();
+        engine_ = std::make_unique<Engine>(cfg);
+        Run out;
+        ground();
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 25; ++i)
+            balls.push_back(&ball("Ball" + std::to_string(i), {(i % 5) * 1.1f - 2.2f, 0.5f, (i / 5) * 1.1f - 2.2f}));
+        auto pusher = [&](const std::string& name) -> GameObject& {
+            GameObject& p = box(name, {0, 1, 0}, {1, 2, 1}, true);
+            p.get_component<Rigidbody>()->set_is_kinematic(true);
+            return p;
+        };
+        GameObject& round = pusher("Round");
+        GameObject& now_and_then = pusher("NowAndThen");
+        GameObject& arm = pusher("Arm");
+        GameObject& hand = object("Hand", {1, 0, 0}, &arm.transform());
+        hand.add_component<BoxCollider>()->size = Vec3{0.5f, 0.5f, 0.5f};
+        GameObject& grower = pusher("Grower");
+        GameObject& switcher = pusher("Switcher");
+        auto* world = physics::detail::World::current();
+        world->set_keep_current_boxes(keep);
+        auto around = [](float radius, float angle) { return Vec3{radius * std::cos(angle), 1, radius * std::sin(angle)}; };
+        for (int s = 0; s < 200; ++s) {
+            const float a = 0.04f * static_cast<float>(s);
+            round.transform().set_position(around(1.0f, a));
+            if (s % 3 == 0) now_and_then.transform().set_position(around(2.0f, -a));
+            if (s % 2 == 0) arm.transform().set_position(around(3.0f, a + 1));
+            if (s % 5 == 0) hand.transform().set_local_position({1.f + 0.1f * static_cast<float>(s % 4), 0, 0});
+            grower.transform().set_position(around(4.0f, -a + 2));
+            if (s % 7 == 0) grower.get_component<BoxCollider>()->size = Vec3{1, 2.f + 0.25f * static_cast<float>(s % 3), 1};
+            switcher.transform().set_position(around(5.0f, a + 3));
+            if (s % 40 == 20) switcher.get_component<Rigidbody>()->set_is_kinematic(false);
+            if (s % 40 == 30) switcher.get_component<Rigidbody>()->set_is_kinematic(true);
+            step();
+            btCollisionObjectArray& objects = world->bullet().getCollisionObjectArray();
+            for (int i = 0; i < objects.size(); ++i) {
+                const btCollisionObject* o = objects[i];
+                if (!o->isActive() || !o->isKinematicObject()) continue;
+                btVector3 mn, mx;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+                const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+                mn -= threshold;
+                mx += threshold;
+                const btBroadphaseProxy* p = o->getBroadphaseHandle();
+                out.stale += !(p->m_aabbMin == mn && p->m_aabbMax == mx);
+                if (o->getUserIndex() == physics::detail::kBodyTag)
+                    out.kept += static_cast<const physics::detail::BodyRec*>(o->getUserPointer())->box_current;
+            }
+            for (GameObject* b : balls) {
+                const Vec3 p = b->transform().position();
+                const Quat q = b->transform().rotation();
+                out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+            }
+        }
+        return out;
+    };
+    const Run kept = play(true);
+    const Run worked_out = play(false);
+    EXPECT_EQ(kept.stale, 0);
+    EXPECT_EQ(worked_out.stale, 0);
+    EXPECT_GT(kept.kept, 200);  // the step did keep boxes
+    ASSERT_EQ(kept.poses.size(), worked_out.poses.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < kept.poses.size(); ++i) differ += kept.poses[i] != worked_out.poses[i];
+    EXPECT_EQ(differ, 0u);
+    // The heap was shoved: the comparison is of a simulation that did something.
+    size_t moved = 0;
+    const size_t per_step = 25 * 7;
+    for (size_t i = 0; i < per_step; ++i) moved += kept.poses[i] != kept.poses[kept.poses.size() - per_step + i];
+    EXPECT_GT(moved, per_step / 2);
 }
 
 TEST_F(PhysicsTest, SceneFilesDescribeBodiesAndCollidersByTheirReflectedNames) {

@@ -72,7 +72,16 @@ private:
     static uint64_t key_of(int x, int z) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
-    static size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+    // Every bit of both cell numbers reaches the low bits a table takes (a multiply alone leaves
+    // them to z, and the cells of a row then pile up in one run of slots).
+    static size_t hash_of(uint64_t key) {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdull;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ull;
+        key ^= key >> 33;
+        return static_cast<size_t>(key);
+    }
     Cells cells_of(const Level& l, const btVector3& min, const btVector3& max) const {
         return {cell_of(l, min.x()), cell_of(l, max.x()), cell_of(l, min.z()), cell_of(l, max.z())};
     }

@@ -1008,6 +1008,7 @@ void Engine::unload_scene() {
     std::vector<Component*>& unstarted = unstarted_sink_ ? own : unstarted_kept_;
     unstarted_sink_ = &unstarted;
     scene_->unloading = true;
+    for (auto& s : subsystems_) s->on_scene_unloading();
     auto roots = scene_->roots;
     for (GameObject* go : roots)
         if (Object::find(go->id())) destroy_now(*go);

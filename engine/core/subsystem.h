@@ -39,6 +39,8 @@ public:
     virtual void on_gui_begin() {}
     // Once per fixed step, after the behaviours' fixed_update: step, then dispatch contacts.
     virtual void on_fixed_step(float dt) {}
+    // Before the first object of a scene is destroyed on unload.
+    virtual void on_scene_unloading() {}
     // After the last object of a scene has been destroyed on unload.
     virtual void on_scene_unloaded() {}
 };

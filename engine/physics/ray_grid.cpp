@@ -58,14 +58,25 @@ void RayGrid::remove(btBroadphaseProxy* proxy) {
     filed_links_ -= links;
     gone_links_ += links;
     gone_items_.push_back(index);
-    // Filing anew clears every table, so it waits for gone links to outnumber both the links left
-    // and an eighth of the tables' slots: a few steps per box gone, however the world shrank.
+    if (!holds_ && due_to_file_again()) file_again();
+}
+
+// Filing anew clears every table, so it waits for gone links to outnumber both the links left and
+// an eighth of the tables' slots: a few steps per box gone, however the world shrank.
+bool RayGrid::due_to_file_again() const {
     size_t slots = 0;
     for (const Level& l : levels_) slots += l.slots.size();
-    if (gone_links_ > std::max(filed_links_, slots / 8)) file_again();
+    return gone_links_ > std::max(filed_links_, slots / 8);
+}
+
+void RayGrid::hold_filing_anew() { ++holds_; }
+
+void RayGrid::release_filing_anew() {
+    if (holds_ > 0 && --holds_ == 0 && due_to_file_again()) file_again();
 }
 
 void RayGrid::file_again() {
+    ++times_filed_anew_;
     for (Level& l : levels_) {
         std::fill(l.slots.begin(), l.slots.end(), Slot{0, kNone});
         l.used = 0;

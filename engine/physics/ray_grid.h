@@ -34,6 +34,13 @@ public:
 
     size_t size() const { return items_.size() - free_items_.size() - gone_items_.size(); }
 
+    // While held (a scene unloading), boxes that go are only marked gone: the grid is filed anew
+    // at most once, when the last hold ends, instead of again and again for what is still to go.
+    void hold_filing_anew();
+    void release_filing_anew();
+    size_t gone() const { return gone_items_.size(); }  // marked gone, not yet free again
+    size_t times_filed_anew() const { return times_filed_anew_; }
+
 private:
     // A block of cells, inclusive.
     struct Cells {
@@ -105,6 +112,9 @@ private:
     // gone ones' places are free again. A scene's unload so costs no table look-up per box.
     std::vector<uint32_t> gone_items_;
     size_t gone_links_ = 0, filed_links_ = 0;
+    int holds_ = 0;
+    size_t times_filed_anew_ = 0;
+    bool due_to_file_again() const;
     void file_again();
     std::vector<Link> links_;
     std::vector<uint32_t> free_links_;

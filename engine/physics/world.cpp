@@ -955,7 +955,12 @@ void World::ignore(Collider& a, Collider& b, bool on) {
     }
 }
 
+const RayGrid& World::ray_grid() const { return broadphase_->grid(); }
+
+void World::on_scene_unloading() { broadphase_->grid().hold_filing_anew(); }
+
 void World::on_scene_unloaded() {
+    broadphase_->grid().release_filing_anew();
     ignored_.clear();
     for (auto& r : colliders_) r->ignored = 0;
 }

@@ -105,7 +105,8 @@ struct ContactEvent {
 };
 
 class World;
-class RayGridBroadphase;  // ray_grid.h
+class RayGrid;            // ray_grid.h
+class RayGridBroadphase;
 
 // The records mirroring one transform. Told that the transform moved, it queues them, so that a
 // sync looks only at what moved since the last one.
@@ -125,6 +126,7 @@ public:
 
     void on_frame_begin() override;
     void on_fixed_step(float dt) override;
+    void on_scene_unloading() override;
     void on_scene_unloaded() override;
 
     // Registration, from the components' on_enable / on_disable. Joining is deferred to flush();
@@ -184,6 +186,7 @@ public:
     ColliderRec* collider_at(const btCollisionObject* o, int child) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
+    const RayGrid& ray_grid() const;
     // For tests: off, the step works out every active box again, as Bullet's own step does.
     void set_keep_current_boxes(bool on) { keep_current_boxes_ = on; }
     World2D& world2d() { return world2d_; }

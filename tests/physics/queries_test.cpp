@@ -1,7 +1,10 @@
 // Sphere overlap, ray casts, the character controller, and transforms moved by code.
+#include <fstream>
 #include <functional>
 #include <random>
 
+#include "engine/physics/ray_grid.h"
+#include "engine/physics/world.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -424,6 +427,44 @@ TEST_F(PhysicsTest, RaysHitWhatATestOfEachBoxFindsWhateverTheBoxesSizeOrMoves) {
         step();
     }
     EXPECT_GT(hits, casts / 10);  // the scene is dense enough for the comparison to mean something
+}
+
+// A scene's unload marks its boxes gone in the rays' grid and files the grid anew once, when the
+// unload ends; what stays (an object kept across loads) and what the next scene brings are hit,
+// what went is not.
+TEST_F(PhysicsTest, AnUnloadFilesTheRaysGridAnewOnceAndRaysSeeOnlyWhatIsLeft) {
+    std::string town = R"({"objects": [)";
+    for (int i = 0; i < 400; ++i) {
+        if (i) town += ",";
+        town += R"({"name": "House)" + std::to_string(i) + R"(", "position": [)" + std::to_string((i % 20) * 6) + ", 0, " +
+                std::to_string((i / 20) * 6) + R"(], "components": [{"type": "BoxCollider", "fields": {"size": [2, 2, 2]}}]})";
+    }
+    town += "]}";
+    std::ofstream(dir_ / "build.json") << R"({"scenes": ["Town", "Field"]})";
+    std::ofstream(dir_ / "Town.json") << town;
+    std::ofstream(dir_ / "Field.json") << R"({"objects": [{"name": "Barn", "position": [3, 0, 3],
+        "components": [{"type": "BoxCollider", "fields": {"size": [2, 2, 2]}}]}]})";
+    engine_->load_now("Town");
+    GameObject& keeper = box("Keeper", {60, 0, 60}, {2, 2, 2});
+    engine_->dont_destroy_on_load(keeper);
+    step();
+    auto* world = physics::detail::World::current();
+    const physics::detail::RayGrid& grid = world->ray_grid();
+    const size_t filed_before = grid.times_filed_anew();
+    auto hit_down = [](float x, float z) -> std::string {
+        auto hit = physics::raycast({x, 5, z}, {0, -1, 0}, 10);
+        return hit ? hit->collider->game_object().name : "";
+    };
+    EXPECT_EQ(hit_down(0, 0), "House0");
+    engine_->load_now("Field");
+    step();
+    EXPECT_EQ(grid.times_filed_anew(), filed_before + 1);
+    EXPECT_EQ(grid.gone(), 0u);
+    EXPECT_EQ(grid.size(), 2u);  // the keeper and the barn
+    EXPECT_EQ(hit_down(0, 0), "");
+    EXPECT_EQ(hit_down(114, 114), "");
+    EXPECT_EQ(hit_down(3, 3), "Barn");
+    EXPECT_EQ(hit_down(60, 60), "Keeper");
 }
 
 // Two surfaces at the same distance: the collider registered first is hit, in whichever order the

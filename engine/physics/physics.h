@@ -78,6 +78,7 @@ private:
     Vec3 velocity_;
     Vec3 angular_velocity_;
     physics::detail::BodyRec* rec_ = nullptr;
+    bool pending_ = false;  // waiting to join the world at the next flush
     physics::detail::BodyRec* body();  // joins the world first if it is due to
 };
 

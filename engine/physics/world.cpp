@@ -233,12 +233,16 @@ void World::remove_collider(Collider& c) {
 }
 
 void World::add_body(Rigidbody& rb) {
-    if (rb.rec_ || std::find(pending_bodies_.begin(), pending_bodies_.end(), &rb) != pending_bodies_.end()) return;
+    if (rb.rec_ || rb.pending_) return;
+    rb.pending_ = true;
     pending_bodies_.push_back(&rb);
 }
 
 void World::remove_body(Rigidbody& rb) {
-    std::erase(pending_bodies_, &rb);
+    if (rb.pending_) {
+        rb.pending_ = false;
+        std::erase(pending_bodies_, &rb);
+    }
     BodyRec* b = rb.rec_;
     if (!b) return;
     rb.velocity_ = to_vec(b->bt->getLinearVelocity());
@@ -278,6 +282,7 @@ void World::flush() {
     std::vector<Rigidbody*> joining;
     joining.swap(pending_bodies_);
     for (Rigidbody* rb : joining) {
+        rb->pending_ = false;
         if (rb->rec_ || !rb->is_active_and_enabled()) continue;
         auto b = std::make_unique<BodyRec>();
         b->rb = rb;

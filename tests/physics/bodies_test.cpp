@@ -151,6 +151,23 @@ TEST_F(PhysicsTest, BodyAddedAtRunTimeTakesTheCollidersOfItsPieces) {
     EXPECT_NEAR(piece.transform().position().y, 0.5f, 0.05f);
     EXPECT_GT(piece.transform().position().x, 3.5f);
     EXPECT_NEAR(root.transform().position().x, 0, 0.05f);
+
+    // Switched off and on again before it joins the world, a body joins it once; switched off
+    // before it joins, it does not.
+    GameObject& crate = box("Crate", {-5, 3, 0}, Vec3::one(), true);
+    GameObject& off = box("Off", {-8, 3, 0}, Vec3::one(), true);
+    auto* crb = crate.get_component<Rigidbody>();
+    for (bool on : {false, true, false, true}) crb->set_enabled(on);
+    off.get_component<Rigidbody>()->set_enabled(false);
+    run(3);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(off.transform().position().y, 3, 1e-6f);
+    int crate_bodies = 0;
+    btCollisionObjectArray& objects = physics::detail::World::current()->bullet().getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+        crate_bodies += objects[i]->getUserIndex() == physics::detail::kBodyTag &&
+                        static_cast<const physics::detail::BodyRec*>(objects[i]->getUserPointer())->go == &crate;
+    EXPECT_EQ(crate_bodies, 1);
 }
 
 TEST_F(PhysicsTest, ShapesRestAtTheHeightTheirSizeCentreAndScaleGive) {

@@ -251,7 +251,11 @@ BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmar
 // A known number of frames, for counting instructions per frame (valgrind --tool=callgrind
 // --toggle-collect='*city_frame*'): the timed runs choose their own iteration counts, and the call
 // counts callgrind reports for a function collection is toggled on at are not the calls made.
-BENCHMARK(BM_CityFrame)->Name("BM_CityFrameCounted")->Arg(4000)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityFrame)->Name("BM_CityFrameCounted")->Arg(4000)->Arg(40000)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+// A timed reload, on its own for instruction counts (valgrind --toggle-collect=*city_reload*): the
+// first load, which reads the files, is left out.
+[[gnu::noinline]] void city_reload(Engine& e) { e.load_now("City"); }
 
 // Loading that city: parse kept, unload of the last copy included.
 void BM_CityLoad(benchmark::State& state) {
@@ -262,7 +266,7 @@ void BM_CityLoad(benchmark::State& state) {
     e.frame(0.02);
     double first_frame_s = 0;
     for (auto _ : state) {
-        e.load_now("City");
+        city_reload(e);
         state.PauseTiming();
         const auto t0 = Clock::now();
         e.frame(0.02);

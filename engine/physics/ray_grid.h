@@ -79,15 +79,13 @@ private:
     static uint64_t key_of(int x, int z) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
-    // Every bit of both cell numbers reaches the low bits a table takes (a multiply alone leaves
-    // them to z, and the cells of a row then pile up in one run of slots).
+    // Tables take the low bits. Those of the product depend on z alone, and for one x they are a
+    // permutation of z's (the multiplier is odd), so neighbouring cells of a column never collide;
+    // the upper half folded in brings x into them. A multiply alone left every cell of a row in
+    // one run of slots, and a full mix costs more than the probes it saves.
     static size_t hash_of(uint64_t key) {
-        key ^= key >> 33;
-        key *= 0xff51afd7ed558ccdull;
-        key ^= key >> 33;
-        key *= 0xc4ceb9fe1a85ec53ull;
-        key ^= key >> 33;
-        return static_cast<size_t>(key);
+        const uint64_t h = key * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 32));
     }
     Cells cells_of(const Level& l, const btVector3& min, const btVector3& max) const {
         return {cell_of(l, min.x()), cell_of(l, max.x()), cell_of(l, min.z()), cell_of(l, max.z())};

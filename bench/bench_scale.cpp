@@ -279,4 +279,15 @@ void BM_CityLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_CityLoad)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Reloads with no frame between them: each unload finds the last load's colliders and bodies still
+// waiting to join the physics world, and takes them out of the lists they wait in.
+void BM_CityReloadUnflushed(benchmark::State& state) {
+    EngineConfig c = bench_config(city_folder(static_cast<int>(state.range(0))));
+    c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
+    Engine e(c);
+    e.load_now("City");
+    for (auto _ : state) city_reload(e);
+}
+BENCHMARK(BM_CityReloadUnflushed)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

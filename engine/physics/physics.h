@@ -79,6 +79,7 @@ private:
     Vec3 angular_velocity_;
     physics::detail::BodyRec* rec_ = nullptr;
     bool pending_ = false;  // waiting to join the world at the next flush
+    uint32_t pending_at_ = 0;  // its place in the world's list of those
     physics::detail::BodyRec* body();  // joins the world first if it is due to
 };
 

@@ -1,6 +1,7 @@
 // Bookkeeping shared by the 3D and 2D worlds: keys of collider pairs and lists of records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,22 @@ void swap_remove(std::vector<std::unique_ptr<R>>& list, R& r) {
     list[i].swap(list.back());
     list[i]->index = i;
     list.pop_back();
+}
+
+// Lists of records waiting for something, in the order they joined, which one can leave in
+// constant time: its place is emptied and readers pass over empty places. `at` keeps the place
+// it was given. One not at its place (the list was handed on and begun anew) is looked for.
+template <class T>
+void join(std::vector<T*>& list, T* item, uint32_t& at) {
+    at = static_cast<uint32_t>(list.size());
+    list.push_back(item);
+}
+template <class T>
+void leave(std::vector<T*>& list, T* item, uint32_t at) {
+    if (at < list.size() && list[at] == item)
+        list[at] = nullptr;
+    else
+        std::replace(list.begin(), list.end(), item, static_cast<T*>(nullptr));
 }
 
 }  // namespace engine::physics::detail

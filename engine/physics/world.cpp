@@ -205,10 +205,9 @@ void World::add_collider(Collider& c) {
     r->seq = c.seq_;
     for (uint64_t k : ignored_) r->ignored += key_has(k, r->seq);
     r->index = colliders_.size();
-    r->pending = true;
     c.rec_ = r.get();
     watch(*r);
-    pending_colliders_.push_back(r.get());
+    queue_pending(*r);
     colliders_.push_back(std::move(r));
 }
 
@@ -221,12 +220,15 @@ void World::remove_collider(Collider& c) {
         std::erase(b.members, r);
         r->member = false;
         r->placed = false;
+        // Rebuilt at once, so off the list of those to rebuild: a place left in it would outlive
+        // the body if it went before the next flush.
+        if (b.shape_dirty) leave(dirty_bodies_, &b, b.dirty_at);
         rebuild(b);  // at once: the body's shape must not keep this collider's
     } else {
         unplace(*r);
     }
     purge_contacts(r->seq);
-    if (r->pending) std::erase(pending_colliders_, r);
+    if (r->pending) leave(pending_colliders_, r, r->pending_at);
     unwatch(*r);
     c.rec_ = nullptr;
     swap_remove(colliders_, *r);
@@ -235,13 +237,25 @@ void World::remove_collider(Collider& c) {
 void World::add_body(Rigidbody& rb) {
     if (rb.rec_ || rb.pending_) return;
     rb.pending_ = true;
-    pending_bodies_.push_back(&rb);
+    join(pending_bodies_, &rb, rb.pending_at_);
+}
+
+void World::queue_pending(ColliderRec& r) {
+    if (r.pending) return;
+    r.pending = true;
+    join(pending_colliders_, &r, r.pending_at);
+}
+
+void World::mark_dirty(BodyRec& b) {
+    if (b.shape_dirty) return;
+    b.shape_dirty = true;
+    join(dirty_bodies_, &b, b.dirty_at);
 }
 
 void World::remove_body(Rigidbody& rb) {
     if (rb.pending_) {
         rb.pending_ = false;
-        std::erase(pending_bodies_, &rb);
+        leave(pending_bodies_, &rb, rb.pending_at_);
     }
     BodyRec* b = rb.rec_;
     if (!b) return;
@@ -257,20 +271,14 @@ void World::remove_body(Rigidbody& rb) {
         m->placed = false;
         m->body = nullptr;
         m->child = -1;
-        if (!m->pending) {
-            m->pending = true;
-            pending_colliders_.push_back(m);
-        }
+        queue_pending(*m);
     }
     auto attached = b->attached;
     for (ColliderRec* a : attached) {
         unplace(*a);
-        if (!a->pending) {
-            a->pending = true;
-            pending_colliders_.push_back(a);
-        }
+        queue_pending(*a);
     }
-    std::erase(dirty_bodies_, b);
+    if (b->shape_dirty) leave(dirty_bodies_, b, b->dirty_at);
     unwatch(*b);
     rb.rec_ = nullptr;
     swap_remove(bodies_, *b);
@@ -282,6 +290,7 @@ void World::flush() {
     std::vector<Rigidbody*> joining;
     joining.swap(pending_bodies_);
     for (Rigidbody* rb : joining) {
+        if (!rb) continue;
         rb->pending_ = false;
         if (rb->rec_ || !rb->is_active_and_enabled()) continue;
         auto b = std::make_unique<BodyRec>();
@@ -309,9 +318,8 @@ void World::flush() {
         }
         update_damping(*b);
         b->index = bodies_.size();
-        b->shape_dirty = true;
         rb->rec_ = b.get();
-        dirty_bodies_.push_back(b.get());
+        mark_dirty(*b);
         mark_subtree(*b->go, b.get());
         watch(*b);
         bodies_.push_back(std::move(b));
@@ -320,12 +328,13 @@ void World::flush() {
         std::vector<ColliderRec*> batch;
         batch.swap(pending_colliders_);
         for (ColliderRec* r : batch) {
+            if (!r) continue;
             r->pending = false;
             place(*r);
         }
     }
     for (size_t i = 0; i < dirty_bodies_.size(); ++i)
-        if (dirty_bodies_[i]->shape_dirty) rebuild(*dirty_bodies_[i]);
+        if (dirty_bodies_[i] && dirty_bodies_[i]->shape_dirty) rebuild(*dirty_bodies_[i]);
     dirty_bodies_.clear();
     retired_.clear();
 }
@@ -339,10 +348,7 @@ btCollisionShape* World::empty_shape() {
 void World::mark_subtree(GameObject& go, BodyRec* b) {
     if (auto* rb = go.get_component<Rigidbody>(); rb && rb->rec_ && rb->rec_ != b) return;
     for (auto& comp : go.components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_ && !c->rec_->pending) {
-            c->rec_->pending = true;
-            pending_colliders_.push_back(c->rec_);
-        }
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) queue_pending(*c->rec_);
     for (Transform* t : go.transform().children()) mark_subtree(t->game_object(), b);
 }
 
@@ -375,10 +381,7 @@ void World::place(ColliderRec& r) {
         r.member = true;
         r.group = target->go->id();
         target->members.push_back(&r);
-        if (!target->shape_dirty) {
-            target->shape_dirty = true;
-            dirty_bodies_.push_back(target);
-        }
+        mark_dirty(*target);
         return;
     }
     r.member = false;
@@ -395,10 +398,7 @@ void World::unplace(ColliderRec& r) {
     if (r.member) {
         BodyRec& b = *r.body;
         std::erase(b.members, &r);
-        if (!b.shape_dirty) {
-            b.shape_dirty = true;
-            dirty_bodies_.push_back(&b);
-        }
+        mark_dirty(b);
     } else {
         if (r.body) std::erase(r.body->attached, &r);
         wake_around(r.object.get());
@@ -630,6 +630,8 @@ void World::sync() {
     } else if (!moved_colliders_.empty() || !moved_bodies_.empty()) {
         // A moved member moves its body's shape. In the order of a whole pass, so that Bullet
         // sees the same changes in the same order either way.
+        std::erase(moved_colliders_, nullptr);
+        std::erase(moved_bodies_, nullptr);
         for (ColliderRec* r : moved_colliders_)
             if (r->member && r->body) queue_moved(*r->body);
         auto by_index = [](const auto* a, const auto* b) { return a->index < b->index; };
@@ -638,8 +640,10 @@ void World::sync() {
         for (BodyRec* b : moved_bodies_) push_if_changed(*b);
         for (ColliderRec* r : moved_colliders_) push_if_changed(*r);
     }
-    for (ColliderRec* r : moved_colliders_) r->queued = false;
-    for (BodyRec* b : moved_bodies_) b->queued = false;
+    for (ColliderRec* r : moved_colliders_)
+        if (r) r->queued = false;
+    for (BodyRec* b : moved_bodies_)
+        if (b) b->queued = false;
     moved_colliders_.clear();
     moved_bodies_.clear();
     if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
@@ -657,13 +661,13 @@ void TransformWatch::on_transform_changed(Transform&) {
 void World::queue_moved(ColliderRec& r) {
     if (r.queued) return;
     r.queued = true;
-    moved_colliders_.push_back(&r);
+    join(moved_colliders_, &r, r.queued_at);
 }
 
 void World::queue_moved(BodyRec& b) {
     if (b.queued) return;
     b.queued = true;
-    moved_bodies_.push_back(&b);
+    join(moved_bodies_, &b, b.queued_at);
 }
 
 // A transform's watcher is a TransformWatch when the physics watches it; the type is final, so
@@ -705,7 +709,7 @@ void World::unwatch(ColliderRec& r) {
         std::erase(w->colliders, &r);
         drop_watch_if_unused(*w);
     }
-    if (r.queued) std::erase(moved_colliders_, &r);
+    if (r.queued) leave(moved_colliders_, &r, r.queued_at);
     r.queued = false;
 }
 
@@ -714,7 +718,7 @@ void World::unwatch(BodyRec& b) {
         std::erase(w->bodies, &b);
         drop_watch_if_unused(*w);
     }
-    if (b.queued) std::erase(moved_bodies_, &b);
+    if (b.queued) leave(moved_bodies_, &b, b.queued_at);
     b.queued = false;
 }
 
@@ -724,10 +728,7 @@ void World::push_body(BodyRec& b) {
     bool reshape = false, moved_child = false, relayered = false;
     for (ColliderRec* m : b.members) {
         if (m->c->is_trigger) {
-            if (!m->pending) {
-                m->pending = true;
-                pending_colliders_.push_back(m);
-            }
+            queue_pending(*m);
             continue;
         }
         int layer = layer_of(*m->go);
@@ -764,10 +765,7 @@ void World::push_body(BodyRec& b) {
     b.seen = now;
     if (reshape || moved_child) b.box_current = false;
     if (reshape) {
-        if (!b.shape_dirty) {
-            b.shape_dirty = true;
-            dirty_bodies_.push_back(&b);
-        }
+        mark_dirty(b);
     } else if (moved_child) {
         b.compound->recalculateLocalAabb();
     }
@@ -794,10 +792,7 @@ void World::push_body(BodyRec& b) {
 void World::push_own(ColliderRec& r) {
     bool trigger = r.kind != ShapeKind::Controller && r.c->is_trigger;
     if (trigger != r.trigger) {
-        if (!r.pending) {
-            r.pending = true;
-            pending_colliders_.push_back(&r);
-        }
+        queue_pending(r);
         return;
     }
     int layer = layer_of(*r.go);

@@ -57,6 +57,7 @@ struct ColliderRec {
     bool pending = false;
     bool trigger = false;  // as placed
     bool queued = false;   // in World::moved_colliders_
+    uint32_t pending_at = 0, queued_at = 0;  // places in those lists (join / leave)
     int layer = 0;         // as last seen, 0..31
     int ignored = 0;       // pairs of it that are ignored
     BodyRec* body = nullptr;  // member: its body; own object: the body it reports
@@ -79,6 +80,7 @@ struct BodyRec {
     bool shape_dirty = false;
     bool single = false;  // the one member's shape is the body's shape
     bool queued = false;  // in World::moved_bodies_
+    uint32_t dirty_at = 0, queued_at = 0;  // places in World::dirty_bodies_ and moved_bodies_
     // Kinematic only: Bullet's box for it was worked out from its present shape and pose, so the
     // step's own pass over the active boxes would find the same one. Anything that changes the
     // shape, or takes the body out of Bullet's world, clears it.
@@ -211,6 +213,8 @@ private:
     void wake_around(const btCollisionObject* o);
     void clean_pairs(btCollisionObject* o);
     void purge_contacts(uint32_t seq);
+    void queue_pending(ColliderRec& r);
+    void mark_dirty(BodyRec& b);
     void push_body(BodyRec& b);
     void push_own(ColliderRec& r);
     BodyRec* nearest_body(GameObject& go) const;
@@ -241,6 +245,8 @@ private:
 
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
     std::vector<std::unique_ptr<BodyRec>> bodies_;
+    // These lists and the two of moved records have empty places where a record left (join /
+    // leave in records.h), so that a scene's worth leaving before a flush is not quadratic.
     std::vector<ColliderRec*> pending_colliders_;
     std::vector<Rigidbody*> pending_bodies_;
     std::vector<BodyRec*> dirty_bodies_;

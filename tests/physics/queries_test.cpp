@@ -467,6 +467,49 @@ TEST_F(PhysicsTest, AnUnloadFilesTheRaysGridAnewOnceAndRaysSeeOnlyWhatIsLeft) {
     EXPECT_EQ(hit_down(60, 60), "Keeper");
 }
 
+// Colliders and bodies that leave before the world takes them in, a scene's worth or one by one,
+// leave no trace, and those that stay or come back join it once.
+TEST_F(PhysicsTest, WhatLeavesBeforeTheWorldTookItInLeavesNoTrace) {
+    std::string yard = R"({"objects": [)";
+    for (int i = 0; i < 40; ++i) {
+        if (i) yard += ",";
+        yard += R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 4) +
+                R"(, 0, 0], "components": [{"type": "Rigidbody", "fields": {"is_kinematic": true}}],
+                "children": [{"name": "Lid)" + std::to_string(i) + R"(", "position": [0, 1, 0],
+                "components": [{"type": "BoxCollider"}]}]})";
+    }
+    yard += "]}";
+    std::ofstream(dir_ / "build.json") << R"({"scenes": ["Yard"]})";
+    std::ofstream(dir_ / "Yard.json") << yard;
+    for (int i = 0; i < 3; ++i) engine_->load_now("Yard");  // no frame between: each unload finds it all waiting
+    std::vector<GameObject*> crates, lids;
+    for (int i = 0; i < 40; ++i) {
+        crates.push_back(find("Crate" + std::to_string(i)));
+        lids.push_back(find("Lid" + std::to_string(i)));
+        ASSERT_TRUE(crates.back() && lids.back()) << i;
+    }
+    // Every third crate leaves, and every sixth comes back; every fourth lid leaves on its own.
+    for (int i = 0; i < 40; i += 3) crates[i]->set_active(false);
+    for (int i = 0; i < 40; i += 6) crates[i]->set_active(true);
+    for (int i = 0; i < 40; i += 4) lids[i]->set_active(false);
+    step();
+    auto in_world = [](int i) { return i % 3 != 0 || i % 6 == 0; };
+    int objects_expected = 0;
+    for (int i = 0; i < 40; ++i) objects_expected += in_world(i);
+    // One object for each body there, with or without its lid (a body with none has an empty shape).
+    EXPECT_EQ(physics::detail::World::current()->bullet().getNumCollisionObjects(), objects_expected);
+    for (int i = 0; i < 40; ++i) {
+        auto hit = physics::raycast({i * 4.0f, 5, 0}, {0, -1, 0}, 10);
+        const bool lid_there = in_world(i) && i % 4 != 0;
+        ASSERT_EQ(hit.has_value(), lid_there) << "crate " << i;
+        if (lid_there) {
+            EXPECT_EQ(hit->collider->game_object().name, "Lid" + std::to_string(i));
+            ASSERT_NE(hit->body, nullptr);
+            EXPECT_EQ(hit->body->game_object().name, "Crate" + std::to_string(i));
+        }
+    }
+}
+
 // Two surfaces at the same distance: the collider registered first is hit, in whichever order the
 // boxes were made and wherever the broadphase keeps them.
 TEST_F(PhysicsTest, OfTwoSurfacesAtTheSameDistanceTheFirstRegisteredIsHit) {

@@ -616,6 +616,11 @@ void World::purge_contacts(uint32_t seq) {
 // have not changed keeps its pose and has only its fields, layer and trigger flag compared.
 void World::sync() {
     flush();
+    if (moved_holes_) {
+        std::erase(moved_colliders_, nullptr);
+        std::erase(moved_bodies_, nullptr);
+        moved_holes_ = false;
+    }
     auto push_if_changed = [&](auto& rec) {
         if constexpr (std::is_same_v<std::decay_t<decltype(rec)>, BodyRec>) {
             if (!body_unchanged(rec)) push_body(rec);
@@ -630,8 +635,6 @@ void World::sync() {
     } else if (!moved_colliders_.empty() || !moved_bodies_.empty()) {
         // A moved member moves its body's shape. In the order of a whole pass, so that Bullet
         // sees the same changes in the same order either way.
-        std::erase(moved_colliders_, nullptr);
-        std::erase(moved_bodies_, nullptr);
         for (ColliderRec* r : moved_colliders_)
             if (r->member && r->body) queue_moved(*r->body);
         auto by_index = [](const auto* a, const auto* b) { return a->index < b->index; };
@@ -640,10 +643,8 @@ void World::sync() {
         for (BodyRec* b : moved_bodies_) push_if_changed(*b);
         for (ColliderRec* r : moved_colliders_) push_if_changed(*r);
     }
-    for (ColliderRec* r : moved_colliders_)
-        if (r) r->queued = false;
-    for (BodyRec* b : moved_bodies_)
-        if (b) b->queued = false;
+    for (ColliderRec* r : moved_colliders_) r->queued = false;
+    for (BodyRec* b : moved_bodies_) b->queued = false;
     moved_colliders_.clear();
     moved_bodies_.clear();
     if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
@@ -658,13 +659,14 @@ void TransformWatch::on_transform_changed(Transform&) {
     for (BodyRec* b : bodies) world->queue_moved(*b);
 }
 
-void World::queue_moved(ColliderRec& r) {
+// Inline: a moved car calls these from its transform's watcher, thousands of times a frame.
+[[gnu::always_inline]] inline void World::queue_moved(ColliderRec& r) {
     if (r.queued) return;
     r.queued = true;
     join(moved_colliders_, &r, r.queued_at);
 }
 
-void World::queue_moved(BodyRec& b) {
+[[gnu::always_inline]] inline void World::queue_moved(BodyRec& b) {
     if (b.queued) return;
     b.queued = true;
     join(moved_bodies_, &b, b.queued_at);
@@ -709,7 +711,10 @@ void World::unwatch(ColliderRec& r) {
         std::erase(w->colliders, &r);
         drop_watch_if_unused(*w);
     }
-    if (r.queued) leave(moved_colliders_, &r, r.queued_at);
+    if (r.queued) {
+        leave(moved_colliders_, &r, r.queued_at);
+        moved_holes_ = true;
+    }
     r.queued = false;
 }
 
@@ -718,7 +723,10 @@ void World::unwatch(BodyRec& b) {
         std::erase(w->bodies, &b);
         drop_watch_if_unused(*w);
     }
-    if (b.queued) leave(moved_bodies_, &b, b.queued_at);
+    if (b.queued) {
+        leave(moved_bodies_, &b, b.queued_at);
+        moved_holes_ = true;
+    }
     b.queued = false;
 }
 

@@ -247,6 +247,7 @@ private:
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     // These lists and the two of moved records have empty places where a record left (join /
     // leave in records.h), so that a scene's worth leaving before a flush is not quadratic.
+    bool moved_holes_ = false;  // a record left one of the moved lists since the last sync
     std::vector<ColliderRec*> pending_colliders_;
     std::vector<Rigidbody*> pending_bodies_;
     std::vector<BodyRec*> dirty_bodies_;

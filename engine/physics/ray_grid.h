@@ -140,8 +140,15 @@ public:
     // dynamic set, so the caller makes the full call.
     bool same_box_again(btBroadphaseProxy* proxy);
 
+    // Tests: false leaves a new proxy's overlaps to Bullet's own walk.
+    void set_walk_on_create(bool on) { walk_on_create_ = on; }
+
 private:
+    void pair_with_overlaps(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy);
+
     RayGrid grid_;
+    std::vector<const btDbvtNode*> walk_;  // kept: a walk's stack, grown once
+    bool walk_on_create_ = true;
 };
 
 // The floor of v over the cell size, without a call into the maths library. Far outside any scene

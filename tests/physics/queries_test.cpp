@@ -510,6 +510,65 @@ TEST_F(PhysicsTest, WhatLeavesBeforeTheWorldTookItInLeavesNoTrace) {
     }
 }
 
+// A new box's pairs are looked for by our own walk of Bullet's trees. In a tree grown lopsided (a
+// row of boxes joined in order, deeper than the 64 nodes Bullet's own walk starts with room for) it
+// finds what Bullet's walk finds, in the same order and counted alike, and the balls dropped on the
+// row come to rest the same to the bit.
+TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
+    struct Run {
+        std::vector<std::pair<int, int>> pairs;
+        std::vector<int> new_pairs;
+        std::vector<float> poses;
+        int depth = 0;
+    };
+    auto play = [&](bool ours) {
+        engine_.reset();
+        EngineConfig cfg;
+        cfg.data_dir = dir_.string();
+        cfg.scenes_dir = dir_.string();
+        engine_ = std::make_unique<Engine>(cfg);
+        Run out;
+        for (int i = 0; i < 400; ++i) box("Step" + std::to_string(i), {i * 0.9f, 0, 0});
+        auto* world = physics::detail::World::current();
+        auto& bp = static_cast<physics::detail::RayGridBroadphase&>(*world->bullet().getBroadphase());
+        bp.set_walk_on_create(ours);
+        auto note = [&] {
+            (void)physics::raycast({0, 50, 0}, {0, -1, 0}, 1);  // the world takes in what waits
+            out.new_pairs.push_back(bp.m_newpairs);
+            btBroadphasePairArray& pairs = bp.getOverlappingPairCache()->getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i)
+                out.pairs.emplace_back(pairs[i].m_pProxy0->getUid(), pairs[i].m_pProxy1->getUid());
+        };
+        note();
+        out.depth = btDbvt::maxdepth(bp.m_sets[0].m_root);
+        std::vector<GameObject*> balls;
+        for (int wave = 0; wave < 3; ++wave) {
+            // Each ball overlaps one or two steps as it joins.
+            for (int i = 0; i < 40; ++i)
+                balls.push_back(&ball("Ball" + std::to_string(wave) + "-" + std::to_string(i), {i * 9.0f + wave * 0.3f, 0.9f, 0}));
+            note();
+            for (int s = 0; s < 20; ++s) {
+                step();
+                for (GameObject* b : balls) {
+                    const Vec3 p = b->transform().position();
+                    out.poses.insert(out.poses.end(), {p.x, p.y, p.z});
+                }
+            }
+            note();
+        }
+        return out;
+    };
+    const Run ours = play(true);
+    const Run bullets = play(false);
+    EXPECT_GT(bullets.depth, 64);
+    EXPECT_EQ(ours.depth, bullets.depth);
+    EXPECT_EQ(ours.new_pairs, bullets.new_pairs);
+    EXPECT_GT(bullets.new_pairs[1], 40);  // the first wave's balls met steps as they joined
+    EXPECT_EQ(ours.pairs, bullets.pairs);
+    EXPECT_FALSE(bullets.pairs.empty());
+    EXPECT_TRUE(ours.poses == bullets.poses);
+}
+
 // Two surfaces at the same distance: the collider registered first is hit, in whichever order the
 // boxes were made and wherever the broadphase keeps them.
 TEST_F(PhysicsTest, OfTwoSurfacesAtTheSameDistanceTheFirstRegisteredIsHit) {

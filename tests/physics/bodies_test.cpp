@@ -312,11 +312,7 @@ TEST_F(PhysicsTest, KinematicBoxesTheStepKeepsAreThoseItWouldWorkOut) {
         int stale = 0, kept = 0;
     };
     auto play = [&](bool keep) {
-        engine_.reset();
-        EngineConfig cfg;
-        cfg.data_dir = dir_.string();
-        cfg.scenes_dir = dir_.string();
-        engine_ = std::make_unique<Engine>(cfg);
+        start_engine();
         Run out;
         ground();
         std::vector<GameObject*> balls;

@@ -65,6 +65,11 @@ protected:
         std::string tmpl = (std::filesystem::temp_directory_path() / "rs-physics-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
+        start_engine();
+    }
+    // A fresh engine on the same folder, for tests that play one thing twice and compare.
+    void start_engine() {
+        engine_.reset();
         EngineConfig cfg;
         cfg.data_dir = dir_.string();
         cfg.scenes_dir = dir_.string();

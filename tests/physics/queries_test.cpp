@@ -522,11 +522,7 @@ TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
         int depth = 0;
     };
     auto play = [&](bool ours) {
-        engine_.reset();
-        EngineConfig cfg;
-        cfg.data_dir = dir_.string();
-        cfg.scenes_dir = dir_.string();
-        engine_ = std::make_unique<Engine>(cfg);
+        start_engine();
         Run out;
         for (int i = 0; i < 400; ++i) box("Step" + std::to_string(i), {i * 0.9f, 0, 0});
         auto* world = physics::detail::World::current();

@@ -227,36 +227,6 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-// Bullet's own walk for rays re-fills a 128-entry stack per tree and call, which costs a short ray
-// more than all its tests. This one keeps the stack on the C stack and meets the leaves in
-// Bullet's order; `enter` says whether to look into a node's box.
-template <class Enter, class Leaf>
-void walk_tree(const btDbvt& tree, Enter&& enter, Leaf&& leaf) {
-    if (!tree.m_root) return;
-    constexpr int kFixed = 128;
-    const btDbvtNode* fixed[kFixed];
-    std::vector<const btDbvtNode*> grown;  // for a tree deeper than any the game makes
-    const btDbvtNode** stack = fixed;
-    int capacity = kFixed, depth = 0;
-    stack[depth++] = tree.m_root;
-    while (depth) {
-        const btDbvtNode* n = stack[--depth];
-        if (!enter(n->volume.Mins(), n->volume.Maxs())) continue;
-        if (n->isleaf()) {
-            leaf(static_cast<const btBroadphaseProxy*>(n->data));
-            continue;
-        }
-        if (depth + 2 > capacity) {
-            if (stack == fixed) grown.assign(fixed, fixed + depth);
-            capacity *= 2;
-            grown.resize(static_cast<size_t>(capacity));
-            stack = grown.data();
-        }
-        stack[depth++] = n->childs[0];
-        stack[depth++] = n->childs[1];
-    }
-}
-
 bool boxes_overlap(const btVector3& amin, const btVector3& amax, const btVector3& bmin, const btVector3& bmax) {
     return !(amin.x() > bmax.x() || amax.x() < bmin.x() || amin.y() > bmax.y() || amax.y() < bmin.y() ||
              amin.z() > bmax.z() || amax.z() < bmin.z());
@@ -311,20 +281,24 @@ std::optional<RaycastHit> World::raycast(Vec3 origin, Vec3 direction, float max_
             if (ray_crosses(cast, mn, mx)) cast.process(p);
         });
     if (short_ray) return hit_of(cast, origin, d);
+    // Bullet's own walk for rays re-fills a 128-entry stack for each tree and call, which costs a
+    // short ray more than all its tests.
+    std::vector<const btDbvtNode*> spill;
     for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
-            tree, [&](const btVector3& mn, const btVector3& mx) { return ray_crosses(cast, mn, mx); },
-            [&](const btBroadphaseProxy* p) { cast.process(p); });
+            tree, spill, [&](const btDbvtVolume& v) { return ray_crosses(cast, v.Mins(), v.Maxs()); },
+            [&](const btDbvtNode* n) { cast.process(static_cast<const btBroadphaseProxy*>(n->data)); });
     return hit_of(cast, origin, d);
 }
 
 void World::ray_candidates(Vec3 low, Vec3 high, std::vector<const btBroadphaseProxy*>& out) const {
     out.clear();
     const btVector3 lo = bt(low), hi = bt(high);
+    std::vector<const btDbvtNode*> spill;
     for (const btDbvt& tree : broadphase_->m_sets)
         walk_tree(
-            tree, [&](const btVector3& mn, const btVector3& mx) { return boxes_overlap(mn, mx, lo, hi); },
-            [&](const btBroadphaseProxy* p) { out.push_back(p); });
+            tree, spill, [&](const btDbvtVolume& v) { return boxes_overlap(v.Mins(), v.Maxs(), lo, hi); },
+            [&](const btDbvtNode* n) { out.push_back(static_cast<const btBroadphaseProxy*>(n->data)); });
 }
 
 // The leaves a ray inside the batch's box crosses are those of the candidates it crosses, in the

@@ -255,43 +255,33 @@ void RayGrid::resize(Level& l, size_t slots) {
     }
 }
 
-// Bullet's createProxy, with the new box's overlaps looked for by our own walk: Bullet's starts
-// each walk with room for 64 nodes and allocates past that, which a tree grown lopsided by a
-// scene's worth of boxes added in the file's order does for most of them. The walk meets the
-// leaves in Bullet's order and hands each on as its tree collider does, pairs and count alike.
+// Bullet's createProxy, with the new box's overlaps looked for by walk_tree: Bullet's walk here
+// allocates past 64 nodes, which a tree grown lopsided by a scene's worth of boxes added in the
+// file's order makes it do for most of them. Each leaf found goes on as Bullet's tree collider
+// hands it on, pairs and count alike.
 btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    btDbvtProxy* proxy;
     if (m_deferedcollide || !walk_on_create_) {
-        btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
-        grid_.add(proxy);
-        return proxy;
+        proxy = static_cast<btDbvtProxy*>(
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+    } else {
+        m_deferedcollide = true;  // Bullet's createProxy without its walk
+        proxy = static_cast<btDbvtProxy*>(
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+        m_deferedcollide = false;
+        const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        for (const btDbvt& set : m_sets)
+            walk_tree(
+                set, spill_, [&](const btDbvtVolume& v) { return Intersect(v, box); },
+                [&](const btDbvtNode* n) {
+                    if (n == proxy->leaf) return;
+                    m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
+                    ++m_newpairs;
+                });
     }
-    m_deferedcollide = true;  // Bullet's createProxy without its walk
-    auto* proxy = static_cast<btDbvtProxy*>(
-        btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
-    m_deferedcollide = false;
-    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    for (const btDbvt& set : m_sets) pair_with_overlaps(set, box, proxy);
     grid_.add(proxy);
     return proxy;
-}
-
-void RayGridBroadphase::pair_with_overlaps(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy) {
-    if (!set.m_root) return;
-    walk_.clear();
-    walk_.push_back(set.m_root);
-    while (!walk_.empty()) {
-        const btDbvtNode* n = walk_.back();
-        walk_.pop_back();
-        if (!Intersect(n->volume, box)) continue;
-        if (n->isinternal()) {
-            walk_.push_back(n->childs[0]);
-            walk_.push_back(n->childs[1]);
-        } else if (n != proxy->leaf) {
-            m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
-            ++m_newpairs;
-        }
-    }
 }
 
 void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {

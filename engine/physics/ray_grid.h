@@ -122,6 +122,37 @@ private:
     static std::array<Level, kLevels> make_levels();
 };
 
+// Walks a Bullet tree meeting its leaves in the order Bullet's own walks do (a node's children
+// pushed first to second, so the second is looked into first), looking into a node only where
+// `enter(its box)` says so and handing each leaf reached to `leaf`. Bullet's walks allocate once
+// they pass 64 or 128 nodes; this one keeps 128 on the C stack and spills the rest into `spill`,
+// which a caller that walks often keeps, so that a lopsided tree allocates only the first time.
+template <class Enter, class Leaf>
+void walk_tree(const btDbvt& tree, std::vector<const btDbvtNode*>& spill, Enter&& enter, Leaf&& leaf) {
+    if (!tree.m_root) return;
+    constexpr size_t kFixed = 128;
+    const btDbvtNode* fixed[kFixed];
+    const btDbvtNode** stack = fixed;
+    size_t capacity = kFixed, depth = 0;
+    stack[depth++] = tree.m_root;
+    while (depth) {
+        const btDbvtNode* n = stack[--depth];
+        if (!enter(n->volume)) continue;
+        if (n->isleaf()) {
+            leaf(n);
+            continue;
+        }
+        if (depth + 2 > capacity) {
+            if (stack == fixed) spill.assign(fixed, fixed + depth);
+            capacity *= 2;
+            spill.resize(capacity);
+            stack = spill.data();
+        }
+        stack[depth++] = n->childs[0];
+        stack[depth++] = n->childs[1];
+    }
+}
+
 // The broadphase Bullet is given: its own trees and pair finding unchanged, with the grid kept up
 // to date beside them.
 class RayGridBroadphase final : public btDbvtBroadphase {
@@ -144,10 +175,8 @@ public:
     void set_walk_on_create(bool on) { walk_on_create_ = on; }
 
 private:
-    void pair_with_overlaps(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy);
-
     RayGrid grid_;
-    std::vector<const btDbvtNode*> walk_;  // kept: a walk's stack, grown once
+    std::vector<const btDbvtNode*> spill_;  // kept for walk_tree
     bool walk_on_create_ = true;
 };
 

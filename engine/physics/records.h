@@ -27,7 +27,8 @@ void swap_remove(std::vector<std::unique_ptr<R>>& list, R& r) {
 
 // Lists of records waiting for something, in the order they joined, which one can leave in
 // constant time: its place is emptied and readers pass over empty places. `at` keeps the place
-// it was given. One not at its place (the list was handed on and begun anew) is looked for.
+// it was given. One not found there is looked for: a list whose empty places were taken out has
+// moved the records after them.
 template <class T>
 void join(std::vector<T*>& list, T* item, uint32_t& at) {
     at = static_cast<uint32_t>(list.size());

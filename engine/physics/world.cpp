@@ -220,9 +220,6 @@ void World::remove_collider(Collider& c) {
         std::erase(b.members, r);
         r->member = false;
         r->placed = false;
-        // Rebuilt at once, so off the list of those to rebuild: a place left in it would outlive
-        // the body if it went before the next flush.
-        if (b.shape_dirty) leave(dirty_bodies_, &b, b.dirty_at);
         rebuild(b);  // at once: the body's shape must not keep this collider's
     } else {
         unplace(*r);
@@ -263,7 +260,6 @@ void World::remove_body(Rigidbody& rb) {
     rb.angular_velocity_ = to_vec(b->bt->getAngularVelocity());
     wake_around(b->bt.get());
     world_->removeRigidBody(b->bt.get());
-    b->box_current = false;
     if (!b->kinematic) std::erase(dynamic_bodies_, b);
     // Its colliders find another body, or stand alone, at the next flush.
     for (ColliderRec* m : b->members) {
@@ -496,6 +492,8 @@ void World::build_shape(ColliderRec& r, Vec3 lossy) {
 // otherwise a compound. Re-adding the body lets the broadphase find its pairs again in the next
 // step; contact tracking is by collider, so no contact begins twice for it.
 void World::rebuild(BodyRec& b) {
+    // A body is in the list of those to rebuild while, and only while, it is flagged.
+    if (b.shape_dirty) leave(dirty_bodies_, &b, b.dirty_at);
     b.shape_dirty = false;
     b.box_current = false;
     if (b.bt->getBroadphaseHandle()) world_->removeRigidBody(b.bt.get());

@@ -7,6 +7,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include "engine/core/engine.h"
 #include "engine/physics/ray_grid.h"
@@ -121,29 +122,164 @@ inline bool body_unchanged(const BodyRec& b) {
     return true;
 }
 
-// Bullet's world with one change to its step: of the active boxes it works out again, a kinematic
-// body's whose box is current (BodyRec::box_current) is not, since it would come out the same;
-// the broadphase gets the calls an unchanged box gets.
-class BulletWorld final : public btDiscreteDynamicsWorld {
-public:
-    BulletWorld(btDispatcher* dispatcher, RayGridBroadphase* broadphase, btConstraintSolver* solver,
-                btCollisionConfiguration* config, const bool& keep_current)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), broadphase_(*broadphase), keep_(keep_current) {}
+// Whether a collision object rests: a plain collision object, static and asleep. The engine makes
+// static colliders so and never wakes or re-flags one (Bullet's own activate() leaves static
+// objects alone); it leaves the world as it came. Of the step's passes over every object, none has
+// work for one: none is a rigid body to save the kinematic state of, none is active to have its box
+// worked out, and the islands' passes give each the same tags again (island -1, companion -2, hit
+// fraction 1), which it is given when it joins.
+bool rests(const btCollisionObject& o) {
+    return o.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o.isStaticObject() &&
+           !o.isKinematicObject() && o.getActivationState() == ISLAND_SLEEPING;
+}
 
-    void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-            if (keep_ && o->getUserIndex() == kBodyTag && static_cast<const BodyRec*>(o->getUserPointer())->box_current &&
-                broadphase_.same_box_again(o->getBroadphaseHandle()))
-                continue;
-            updateSingleAabb(o);
+// Bullet's islands' passes over the objects that do not rest, in the world's order; with `all`
+// off (tests), Bullet's own passes over every object.
+class IslandManager final : public btSimulationIslandManager {
+public:
+    IslandManager(const std::vector<btCollisionObject*>& live, const bool& over_live) : live_(live), over_live_(over_live) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        if (!over_live_) return btSimulationIslandManager::updateActivationState(world, dispatcher);
+        int index = 0;
+        for (btCollisionObject* o : live_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1.f);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        if (!over_live_) return btSimulationIslandManager::storeIslandActivationState(world);
+        int index = 0;
+        btUnionFind& sets = getUnionFind();
+        for (btCollisionObject* o : live_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(sets.find(index));
+                sets.getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
         }
     }
 
 private:
+    const std::vector<btCollisionObject*>& live_;
+    const bool& over_live_;
+};
+
+// Bullet's world with two changes to its step, neither of which changes what the step computes:
+// - Of the active boxes it works out again, a kinematic body's whose box is current
+//   (BodyRec::box_current) is not, since it would come out the same; the broadphase gets the
+//   calls an unchanged box gets.
+// - Its passes over every object (saving kinematic states, working out active boxes, the islands'
+//   tags) go over the objects that do not rest, in the world's order. A city's thousands of
+//   static colliders are so not read four times a step.
+class BulletWorld final : public btDiscreteDynamicsWorld {
+public:
+    BulletWorld(btDispatcher* dispatcher, RayGridBroadphase* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config, const bool& keep_current, const bool& over_live)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+          broadphase_(*broadphase),
+          keep_(keep_current),
+          over_live_(over_live) {
+        // The base class owns its island manager and deletes it (through the virtual destructor).
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        void* room = btAlignedAlloc(sizeof(IslandManager), 16);
+        m_islandManager = new (room) IslandManager(live_, over_live_);
+    }
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        joined(*o);
+    }
+    // Bullet removes a body through removeRigidBody, which bypasses removeCollisionObject.
+    void removeCollisionObject(btCollisionObject* o) override {
+        if (btRigidBody* body = btRigidBody::upcast(o)) return removeRigidBody(body);
+        leaving(*o);
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        leaving(*body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+
+    void saveKinematicState(btScalar dt) override {
+        if (!over_live_) return btDiscreteDynamicsWorld::saveKinematicState(dt);
+        put_live_in_order();
+        for (btCollisionObject* o : live_)
+            if (btRigidBody* body = btRigidBody::upcast(o))
+                if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(dt);
+    }
+
+    void updateAabbs() override {
+        auto update = [&](btCollisionObject* o) {
+            if (!m_forceUpdateAllAabbs && !o->isActive()) return;
+            if (keep_ && o->getUserIndex() == kBodyTag && static_cast<const BodyRec*>(o->getUserPointer())->box_current &&
+                broadphase_.same_box_again(o->getBroadphaseHandle()))
+                return;
+            updateSingleAabb(o);
+        };
+        if (!over_live_ || m_forceUpdateAllAabbs) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) update(m_collisionObjects[i]);
+            return;
+        }
+        put_live_in_order();
+        for (btCollisionObject* o : live_) update(o);
+    }
+
+    void calculateSimulationIslands() override {
+        put_live_in_order();
+        btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+
+    const std::vector<btCollisionObject*>& live() const { return live_; }
+
+private:
+    // An object's place in live_ rides on its second user index (-1: it rests).
+    void joined(btCollisionObject& o) {
+        if (rests(o)) {
+            o.setUserIndex2(-1);
+            o.setIslandTag(-1);
+            o.setCompanionId(-2);
+            o.setHitFraction(1.f);
+            return;
+        }
+        // Bullet puts a new object at the end of its array: the list stays in order.
+        o.setUserIndex2(static_cast<int>(live_.size()));
+        live_.push_back(&o);
+    }
+    // Bullet moves its last object into the place of one that leaves, so the list's order goes
+    // whenever an object leaves; it is put back in order before the next pass that reads it.
+    void leaving(btCollisionObject& o) {
+        in_order_ = false;
+        const int at = o.getUserIndex2();
+        if (at < 0 || static_cast<size_t>(at) >= live_.size() || live_[static_cast<size_t>(at)] != &o) return;
+        btCollisionObject* last = live_.back();
+        live_[static_cast<size_t>(at)] = last;
+        last->setUserIndex2(at);
+        live_.pop_back();
+        o.setUserIndex2(-1);
+    }
+    void put_live_in_order() {
+        if (in_order_) return;
+        std::sort(live_.begin(), live_.end(),
+                  [](const btCollisionObject* a, const btCollisionObject* b) { return a->getWorldArrayIndex() < b->getWorldArrayIndex(); });
+        for (size_t i = 0; i < live_.size(); ++i) live_[i]->setUserIndex2(static_cast<int>(i));
+        in_order_ = true;
+    }
+
     RayGridBroadphase& broadphase_;
     const bool& keep_;
+    const bool& over_live_;
+    std::vector<btCollisionObject*> live_;  // the objects that do not rest
+    bool in_order_ = true;
 };
 
 }  // namespace
@@ -166,7 +302,7 @@ World::World(Engine& engine) : engine_(engine) {
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<BulletWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(),
-                                           keep_current_boxes_);
+                                           keep_current_boxes_, pass_over_resting_);
     world_->setGravity(bt(gravity_));
     // Static colliders change only when code moves them, and then their boxes are updated here.
     world_->setForceUpdateAllAabbs(false);

@@ -191,6 +191,8 @@ public:
     const RayGrid& ray_grid() const;
     // For tests: off, the step works out every active box again, as Bullet's own step does.
     void set_keep_current_boxes(bool on) { keep_current_boxes_ = on; }
+    // For tests: off, the step's passes over every object read every object, as Bullet's own do.
+    void set_pass_over_resting(bool on) { pass_over_resting_ = on; }
     World2D& world2d() { return world2d_; }
     size_t new_contacts() const { return events_.size(); }
     // Forgets which pairs touch, so that every touching pair is new at the next gather.
@@ -239,6 +241,7 @@ private:
     std::unique_ptr<RayGridBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     bool keep_current_boxes_ = true;  // read by the Bullet world's step
+    bool pass_over_resting_ = true;   // likewise
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btCompoundShape> empty_shape_;

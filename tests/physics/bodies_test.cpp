@@ -383,6 +383,84 @@ TEST_F(PhysicsTest, KinematicBoxesTheStepKeepsAreThoseItWouldWorkOut) {
     EXPECT_GT(moved, per_step / 2);
 }
 
+// The step's passes over every object go over those that do not rest (static colliders are left
+// out). Played with them and with Bullet's own passes, while static colliders, balls and kinematic
+// pushers come and go (each leaving one moves Bullet's last object into its place): after every
+// step each object in the world holds the same island tag, companion, hit fraction and activation,
+// and the balls are where they are to the bit.
+TEST_F(PhysicsTest, TheStepPassesOverRestingCollidersAsIfItHadReadThem) {
+    struct Run {
+        std::vector<float> poses;
+        std::vector<int> tags;
+        int resting = 0;
+    };
+    auto play = [&](bool pass_over) {
+        start_engine();
+        Run out;
+        ground();
+        std::vector<GameObject*> pillars, balls, dropped;
+        for (int i = 0; i < 30; ++i)
+            pillars.push_back(&box("Pillar" + std::to_string(i), {(i % 6) * 1.5f - 3.75f, 0.5f, (i / 6) * 1.5f - 3.f}, {0.4f, 1, 0.4f}));
+        for (int i = 0; i < 12; ++i)
+            balls.push_back(&ball("Ball" + std::to_string(i), {(i % 4) * 1.5f - 2.25f, 2.f + 0.3f * static_cast<float>(i), (i / 4) * 1.5f - 1.5f}, 0.4f));
+        GameObject& pusher = box("Pusher", {0, 0.5f, 0}, {0.8f, 1, 0.8f}, true);
+        pusher.get_component<Rigidbody>()->set_is_kinematic(true);
+        auto* world = physics::detail::World::current();
+        world->set_pass_over_resting(pass_over);
+        for (int s = 0; s < 150; ++s) {
+            const float a = 0.05f * static_cast<float>(s);
+            pusher.transform().set_position({3.f * std::cos(a), 0.5f, 3.f * std::sin(a)});
+            if (s % 20 == 5 && !pillars.empty()) {  // from the front, the middle and the back of Bullet's array
+                const size_t at = static_cast<size_t>(s / 20) % 3 * (pillars.size() - 1) / 2;
+                engine_->destroy(*pillars[at]);
+                pillars.erase(pillars.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            if (s % 20 == 10) pillars.push_back(&box("Late" + std::to_string(s), {0.2f * static_cast<float>(s % 7), 0.5f, -4.5f}, {0.4f, 1, 0.4f}));
+            if (s % 25 == 12) dropped.push_back(&ball("Dropped" + std::to_string(s), {0.3f, 3.f, 0.2f * static_cast<float>(s % 5)}, 0.4f));
+            if (s % 25 == 20) {
+                engine_->destroy(*dropped.front());
+                dropped.erase(dropped.begin());
+            }
+            if (s == 60) pusher.get_component<Rigidbody>()->set_is_kinematic(false);
+            if (s == 90) pusher.get_component<Rigidbody>()->set_is_kinematic(true);
+            step();
+            btCollisionObjectArray& objects = world->bullet().getCollisionObjectArray();
+            for (int i = 0; i < objects.size(); ++i) {
+                const btCollisionObject* o = objects[i];
+                out.tags.insert(out.tags.end(), {o->getIslandTag(), o->getCompanionId(), o->getActivationState(),
+                                                 static_cast<int>(o->getHitFraction() * 1000)});
+                out.resting += o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject();
+            }
+            for (GameObject* b : balls) {
+                const Vec3 p = b->transform().position();
+                const Quat q = b->transform().rotation();
+                out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+            }
+        }
+        return out;
+    };
+    const Run passed_over = play(true);
+    const Run read = play(false);
+    EXPECT_GT(passed_over.resting, 150 * 25);  // there were static colliders to pass over
+    EXPECT_EQ(passed_over.tags, read.tags);
+    ASSERT_EQ(passed_over.poses.size(), read.poses.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < read.poses.size(); ++i) differ += passed_over.poses[i] != read.poses[i];
+    EXPECT_EQ(differ, 0u);
+    // The balls fell, met the pillars and one another, and were shoved.
+    ASSERT_EQ(read.poses.size(), 150u * 12 * 7);
+    const size_t last = read.poses.size() - 12 * 7;
+    int fell = 0, shoved = 0;
+    for (size_t b = 0; b < 12; ++b) {
+        const float* first = &read.poses[b * 7];
+        const float* end = &read.poses[last + b * 7];
+        fell += end[1] < first[1] - 0.5f;
+        shoved += end[0] != first[0] || end[2] != first[2];
+    }
+    EXPECT_EQ(fell, 12);
+    EXPECT_GE(shoved, 3);
+}
+
 TEST_F(PhysicsTest, SceneFilesDescribeBodiesAndCollidersByTheirReflectedNames) {
     std::ofstream(dir_ / "build.json") << R"({"scenes": ["Drop"]})";
     std::ofstream(dir_ / "Drop.json") << R"({"objects": [

@@ -262,7 +262,7 @@ void RayGrid::resize(Level& l, size_t slots) {
 btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) {
     btDbvtProxy* proxy;
-    if (m_deferedcollide || !walk_on_create_) {
+    if (m_deferedcollide || !own_walks_) {
         proxy = static_cast<btDbvtProxy*>(
             btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
     } else {
@@ -271,17 +271,22 @@ btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, cons
             btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
         m_deferedcollide = false;
         const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-        for (const btDbvt& set : m_sets)
-            walk_tree(
-                set, spill_, [&](const btDbvtVolume& v) { return Intersect(v, box); },
-                [&](const btDbvtNode* n) {
-                    if (n == proxy->leaf) return;
-                    m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
-                    ++m_newpairs;
-                });
+        for (const btDbvt& set : m_sets) pairs_with(set, box, proxy);
     }
     grid_.add(proxy);
     return proxy;
+}
+
+// Each leaf of `set` whose box overlaps `box`, in Bullet's order, goes on as Bullet's tree collider
+// hands it on: a pair with `proxy` (the tree's leaf first), counted. The proxy's own leaf is not.
+void RayGridBroadphase::pairs_with(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy) {
+    walk_tree(
+        set, spill_, [&](const btDbvtVolume& v) { return Intersect(v, box); },
+        [&](const btDbvtNode* n) {
+            if (n == proxy->leaf) return;
+            m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
+            ++m_newpairs;
+        });
 }
 
 void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -289,10 +294,30 @@ void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
-void RayGridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+// Bullet's setAabb, with the walk for the pairs of a box that left its leaf's room done by
+// walk_tree (a walk of a tree against one box, where Bullet's walks a tree against a tree): the
+// fixed tree first, then the moving one, each against the leaf's new box, as Bullet's does.
+// Bullet marks that it walks, and only then, by asking for a clean-up of the pairs.
+void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
-    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    grid_.moved(proxy);
+    if (m_deferedcollide || !own_walks_) {
+        btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+        grid_.moved(absproxy);
+        return;
+    }
+    const bool cleanup = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    if (m_needcleanup) {
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        const btDbvtVolume box = proxy->leaf->volume;
+        pairs_with(m_sets[1], box, proxy);
+        pairs_with(m_sets[0], box, proxy);
+    }
+    m_needcleanup = m_needcleanup || cleanup;
+    grid_.moved(absproxy);
 }
 
 // Bullet's stage lists are its own file's helpers; these are the same two steps. The order of a

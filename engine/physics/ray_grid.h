@@ -171,13 +171,16 @@ public:
     // dynamic set, so the caller makes the full call.
     bool same_box_again(btBroadphaseProxy* proxy);
 
-    // Tests: false leaves a new proxy's overlaps to Bullet's own walk.
-    void set_walk_on_create(bool on) { walk_on_create_ = on; }
+    // Tests: false leaves the overlaps of a new box, and of one that left its leaf's room, to
+    // Bullet's own walks.
+    void set_own_walks(bool on) { own_walks_ = on; }
 
 private:
+    void pairs_with(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy);
+
     RayGrid grid_;
     std::vector<const btDbvtNode*> spill_;  // kept for walk_tree
-    bool walk_on_create_ = true;
+    bool own_walks_ = true;
 };
 
 // The floor of v over the cell size, without a call into the maths library. Far outside any scene

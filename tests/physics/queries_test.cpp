@@ -2,6 +2,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "engine/physics/ray_grid.h"
 #include "engine/physics/world.h"
@@ -510,16 +511,19 @@ TEST_F(PhysicsTest, WhatLeavesBeforeTheWorldTookItInLeavesNoTrace) {
     }
 }
 
-// A new box's pairs are looked for by our own walk of Bullet's trees. In a tree grown lopsided (a
-// row of boxes joined in order, deeper than the 64 nodes Bullet's own walk starts with room for) it
-// finds what Bullet's walk finds, in the same order and counted alike, and the balls dropped on the
-// row come to rest the same to the bit.
+// The pairs of a new box, and of a box that left its leaf's room, are looked for by our own walks
+// of Bullet's trees. In a tree grown lopsided (a row of boxes joined in order, deeper than the 64
+// nodes Bullet's own walk starts with room for) they find what Bullet's walks find, in the same
+// order and counted alike: the balls dropped on the row come to rest the same to the bit, and a
+// kinematic box driven along it meets the same balls with Bullet's counts the same.
 TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
     struct Run {
         std::vector<std::pair<int, int>> pairs;
         std::vector<int> new_pairs;
         std::vector<float> poses;
         int depth = 0;
+        std::set<int> met;         // the boxes the pusher met
+        std::vector<unsigned> updates;  // Bullet's counts of boxes set and of those that left their room
     };
     auto play = [&](bool ours) {
         start_engine();
@@ -527,7 +531,7 @@ TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
         for (int i = 0; i < 400; ++i) box("Step" + std::to_string(i), {i * 0.9f, 0, 0});
         auto* world = physics::detail::World::current();
         auto& bp = static_cast<physics::detail::RayGridBroadphase&>(*world->bullet().getBroadphase());
-        bp.set_walk_on_create(ours);
+        bp.set_own_walks(ours);
         auto note = [&] {
             (void)physics::raycast({0, 50, 0}, {0, -1, 0}, 1);  // the world takes in what waits
             out.new_pairs.push_back(bp.m_newpairs);
@@ -552,10 +556,36 @@ TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
             }
             note();
         }
+        // A kinematic box driven along the row leaves its leaf's room every few steps, and each
+        // time the trees are walked for what it meets.
+        GameObject& pusher = box("Pusher", {0, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, true);
+        pusher.get_component<Rigidbody>()->set_is_kinematic(true);
+        step();
+        const btBroadphaseProxy* pushed = nullptr;
+        btCollisionObjectArray& objects = world->bullet().getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i)
+            if (objects[i]->getUserIndex() == physics::detail::kBodyTag &&
+                static_cast<const physics::detail::BodyRec*>(objects[i]->getUserPointer())->go == &pusher)
+                pushed = objects[i]->getBroadphaseHandle();
+        EXPECT_NE(pushed, nullptr);
+        for (int s = 1; s < 60; ++s) {
+            pusher.transform().set_position({0.6f * static_cast<float>(s), 0.6f, 0});
+            step();
+            note();
+            out.updates.insert(out.updates.end(), {bp.m_updates_call, bp.m_updates_done});
+            btBroadphasePairArray& pairs = bp.getOverlappingPairCache()->getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i) {
+                if (pairs[i].m_pProxy0 == pushed) out.met.insert(pairs[i].m_pProxy1->getUid());
+                if (pairs[i].m_pProxy1 == pushed) out.met.insert(pairs[i].m_pProxy0->getUid());
+            }
+        }
         return out;
     };
     const Run ours = play(true);
     const Run bullets = play(false);
+    EXPECT_GT(bullets.met.size(), 8u);  // the balls the pusher met, found by the walks of its moves
+    EXPECT_EQ(ours.met, bullets.met);
+    EXPECT_EQ(ours.updates, bullets.updates);
     EXPECT_GT(bullets.depth, 64);
     EXPECT_EQ(ours.depth, bullets.depth);
     EXPECT_EQ(ours.new_pairs, bullets.new_pairs);

@@ -132,8 +132,8 @@ Look look(engine::Engine& e) {
             std::string value;
             try {
                 value = show(sf.get(), &sf.type);
-            } catch (const std::exception& e) {
-                value = e.what();
+            } catch (const std::exception& error) {
+                value = error.what();
             }
             std::string name = sf.name.find('.') == std::string::npos ? ci->name + "." + sf.name : sf.name;
             l.signature += "\n" + name + "=" + value;

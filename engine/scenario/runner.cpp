@@ -322,7 +322,9 @@ void Runner::narrate(const std::string& text) {
 }
 
 void Runner::watch(const std::string& path, const std::string& label) {
-    Watch w{path, label, std::nullopt, std::nullopt};
+    Watch w;
+    w.path = path;
+    w.label = label;
     try {
         w.parsed = parse_path(path);
     } catch (const std::exception&) {

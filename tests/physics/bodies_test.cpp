@@ -2,6 +2,7 @@
 // at run time, waking what was asleep, the boxes of kinematic bodies the step keeps, and bodies
 // described by a scene file.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 
@@ -14,6 +15,21 @@ namespace physics_test {
 RS_REFLECT(ContactProbe) {}
 
 namespace {
+
+// Where each object stands, as floats to compare bit for bit between two plays.
+void add_poses(std::vector<float>& out, const std::vector<GameObject*>& objects) {
+    for (const GameObject* o : objects) {
+        const Vec3 p = o->transform().position();
+        const Quat q = o->transform().rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+}
+
+size_t floats_that_differ(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
+    return differ;
+}
 
 TEST_F(PhysicsTest, GravityMovesOnlyDynamicBodiesThatUseIt) {
     struct Case {
@@ -359,11 +375,7 @@ TEST_F(PhysicsTest, KinematicBoxesTheStepKeepsAreThoseItWouldWorkOut) {
                 if (o->getUserIndex() == physics::detail::kBodyTag)
                     out.kept += static_cast<const physics::detail::BodyRec*>(o->getUserPointer())->box_current;
             }
-            for (GameObject* b : balls) {
-                const Vec3 p = b->transform().position();
-                const Quat q = b->transform().rotation();
-                out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-            }
+            add_poses(out.poses, balls);
         }
         return out;
     };
@@ -373,9 +385,7 @@ TEST_F(PhysicsTest, KinematicBoxesTheStepKeepsAreThoseItWouldWorkOut) {
     EXPECT_EQ(worked_out.stale, 0);
     EXPECT_GT(kept.kept, 200);  // the step did keep boxes
     ASSERT_EQ(kept.poses.size(), worked_out.poses.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < kept.poses.size(); ++i) differ += kept.poses[i] != worked_out.poses[i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(floats_that_differ(kept.poses, worked_out.poses), 0u);
     // The heap was shoved: the comparison is of a simulation that did something.
     size_t moved = 0;
     const size_t per_step = 25 * 7;
@@ -428,14 +438,10 @@ TEST_F(PhysicsTest, TheStepPassesOverRestingCollidersAsIfItHadReadThem) {
             for (int i = 0; i < objects.size(); ++i) {
                 const btCollisionObject* o = objects[i];
                 out.tags.insert(out.tags.end(), {o->getIslandTag(), o->getCompanionId(), o->getActivationState(),
-                                                 static_cast<int>(o->getHitFraction() * 1000)});
+                                                 std::bit_cast<int>(o->getHitFraction())});
                 out.resting += o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject();
             }
-            for (GameObject* b : balls) {
-                const Vec3 p = b->transform().position();
-                const Quat q = b->transform().rotation();
-                out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-            }
+            add_poses(out.poses, balls);
         }
         return out;
     };
@@ -444,9 +450,7 @@ TEST_F(PhysicsTest, TheStepPassesOverRestingCollidersAsIfItHadReadThem) {
     EXPECT_GT(passed_over.resting, 150 * 25);  // there were static colliders to pass over
     EXPECT_EQ(passed_over.tags, read.tags);
     ASSERT_EQ(passed_over.poses.size(), read.poses.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < read.poses.size(); ++i) differ += passed_over.poses[i] != read.poses[i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(floats_that_differ(passed_over.poses, read.poses), 0u);
     // The balls fell, met the pillars and one another, and were shoved.
     ASSERT_EQ(read.poses.size(), 150u * 12 * 7);
     const size_t last = read.poses.size() - 12 * 7;

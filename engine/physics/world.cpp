@@ -133,8 +133,8 @@ bool rests(const btCollisionObject& o) {
            !o.isKinematicObject() && o.getActivationState() == ISLAND_SLEEPING;
 }
 
-// Bullet's islands' passes over the objects that do not rest, in the world's order; with `all`
-// off (tests), Bullet's own passes over every object.
+// Bullet's islands' passes over the objects that do not rest, in the world's order; with
+// `over_live` off (tests), Bullet's own passes over every object.
 class IslandManager final : public btSimulationIslandManager {
 public:
     IslandManager(const std::vector<btCollisionObject*>& live, const bool& over_live) : live_(live), over_live_(over_live) {}
@@ -238,8 +238,6 @@ public:
         put_live_in_order();
         btDiscreteDynamicsWorld::calculateSimulationIslands();
     }
-
-    const std::vector<btCollisionObject*>& live() const { return live_; }
 
 private:
     // An object's place in live_ rides on its second user index (-1: it rests).

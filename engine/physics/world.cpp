@@ -787,8 +787,8 @@ void World::sync() {
 // Watching transforms --------------------------------------------------------------------------------
 
 void TransformWatch::on_transform_changed(Transform&) {
-    for (ColliderRec* r : colliders) world->queue_moved(*r);
-    for (BodyRec* b : bodies) world->queue_moved(*b);
+    colliders.each([&](ColliderRec& r) { world->queue_moved(r); });
+    bodies.each([&](BodyRec& b) { world->queue_moved(b); });
 }
 
 // Inline: a moved car calls these from its transform's watcher, thousands of times a frame.
@@ -835,12 +835,12 @@ void World::drop_watch_if_unused(TransformWatch& w) {
     free_watches_.push_back(&w);
 }
 
-void World::watch(ColliderRec& r) { watch_of(r.go->transform()).colliders.push_back(&r); }
-void World::watch(BodyRec& b) { watch_of(b.go->transform()).bodies.push_back(&b); }
+void World::watch(ColliderRec& r) { watch_of(r.go->transform()).colliders.add(&r); }
+void World::watch(BodyRec& b) { watch_of(b.go->transform()).bodies.add(&b); }
 
 void World::unwatch(ColliderRec& r) {
     if (TransformWatch* w = watch_on(r.go->transform())) {
-        std::erase(w->colliders, &r);
+        w->colliders.remove(&r);
         drop_watch_if_unused(*w);
     }
     if (r.queued) {
@@ -852,7 +852,7 @@ void World::unwatch(ColliderRec& r) {
 
 void World::unwatch(BodyRec& b) {
     if (TransformWatch* w = watch_on(b.go->transform())) {
-        std::erase(w->bodies, &b);
+        w->bodies.remove(&b);
         drop_watch_if_unused(*w);
     }
     if (b.queued) {

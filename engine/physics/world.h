@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_set>
@@ -110,13 +111,49 @@ class World;
 class RayGrid;            // ray_grid.h
 class RayGridBroadphase;
 
+// Records of one kind that watch a transform, in the order they came. The first is kept in the
+// watch itself: a transform nearly always has one collider and one body, and a moving car's
+// transform tells them at every move, so they are read with the watch instead of from lists of
+// their own elsewhere in memory.
+template <class T>
+class Watchers {
+public:
+    void add(T* p) {
+        if (!first_)
+            first_ = p;
+        else
+            rest_.push_back(p);
+    }
+    void remove(T* p) {
+        if (first_ != p) {
+            std::erase(rest_, p);
+            return;
+        }
+        first_ = nullptr;
+        if (rest_.empty()) return;
+        first_ = rest_.front();
+        rest_.erase(rest_.begin());
+    }
+    bool empty() const { return !first_; }
+    template <class F>
+    void each(F&& f) const {
+        if (!first_) return;
+        f(*first_);
+        for (T* p : rest_) f(*p);
+    }
+
+private:
+    T* first_ = nullptr;
+    std::vector<T*> rest_;
+};
+
 // The records mirroring one transform. Told that the transform moved, it queues them, so that a
 // sync looks only at what moved since the last one.
 struct TransformWatch final : TransformWatcher {
     World* world = nullptr;
     Transform* transform = nullptr;
-    std::vector<ColliderRec*> colliders;
-    std::vector<BodyRec*> bodies;
+    Watchers<ColliderRec> colliders;
+    Watchers<BodyRec> bodies;
     void on_transform_changed(Transform& t) override;
 };
 

@@ -31,6 +31,33 @@ size_t floats_that_differ(const std::vector<float>& a, const std::vector<float>&
     return differ;
 }
 
+// A transform's watchers keep the order they came in as they come and go, the first kept in the
+// watch itself and the next of the others taking its place when it goes.
+TEST(TransformWatchers, KeepTheirOrderAsTheyComeAndGo) {
+    int records[4] = {0, 1, 2, 3};
+    struct Case {
+        const char* why;
+        std::vector<int> add, remove, left;
+    } cases[] = {
+        {"none", {}, {}, {}},
+        {"one", {0}, {}, {0}},
+        {"the first goes", {0, 1, 2}, {0}, {1, 2}},
+        {"one in the middle goes", {0, 1, 2, 3}, {2}, {0, 1, 3}},
+        {"all go, the first last", {0, 1}, {1, 0}, {}},
+        {"one not there", {0, 1}, {3}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        physics::detail::Watchers<int> w;
+        for (int i : c.add) w.add(&records[i]);
+        for (int i : c.remove) w.remove(&records[i]);
+        std::vector<int> left;
+        w.each([&](int& r) { left.push_back(r); });
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(w.empty(), c.left.empty());
+    }
+}
+
 TEST_F(PhysicsTest, GravityMovesOnlyDynamicBodiesThatUseIt) {
     struct Case {
         const char* why;

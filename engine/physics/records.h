@@ -29,8 +29,9 @@ void swap_remove(std::vector<std::unique_ptr<R>>& list, R& r) {
 // constant time: its place is emptied and readers pass over empty places. `at` keeps the place
 // it was given. One not found there is looked for: a list whose empty places were taken out has
 // moved the records after them.
+// Inline: a moved car's transform watcher joins its records to the moved lists at every move.
 template <class T>
-void join(std::vector<T*>& list, T* item, uint32_t& at) {
+[[gnu::always_inline]] inline void join(std::vector<T*>& list, T* item, uint32_t& at) {
     at = static_cast<uint32_t>(list.size());
     list.push_back(item);
 }
@@ -40,6 +41,23 @@ void leave(std::vector<T*>& list, T* item, uint32_t at) {
         list[at] = nullptr;
     else
         std::replace(list.begin(), list.end(), item, static_cast<T*>(nullptr));
+}
+
+// The same for a record that keeps a flag saying whether it is in the list: it joins only when
+// not in it, and leaves only when in it; both answer whether they did anything.
+template <class T>
+[[gnu::always_inline]] inline bool join_once(std::vector<T*>& list, T* item, bool& in, uint32_t& at) {
+    if (in) return false;
+    in = true;
+    join(list, item, at);
+    return true;
+}
+template <class T>
+bool leave_once(std::vector<T*>& list, T* item, bool& in, uint32_t at) {
+    if (!in) return false;
+    in = false;
+    leave(list, item, at);
+    return true;
 }
 
 }  // namespace engine::physics::detail

@@ -205,7 +205,10 @@ public:
         leaving(*o);
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
+    // A body out of the world has no box for the step to keep: whatever brings it back (a rebuild,
+    // a switch between kinematic and dynamic) has it worked out anew.
     void removeRigidBody(btRigidBody* body) override {
+        if (body->getUserIndex() == kBodyTag) static_cast<BodyRec*>(body->getUserPointer())->box_current = false;
         leaving(*body);
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
@@ -359,35 +362,22 @@ void World::remove_collider(Collider& c) {
         unplace(*r);
     }
     purge_contacts(r->seq);
-    if (r->pending) leave(pending_colliders_, r, r->pending_at);
+    leave_once(pending_colliders_, r, r->pending, r->pending_at);
     unwatch(*r);
     c.rec_ = nullptr;
     swap_remove(colliders_, *r);
 }
 
 void World::add_body(Rigidbody& rb) {
-    if (rb.rec_ || rb.pending_) return;
-    rb.pending_ = true;
-    join(pending_bodies_, &rb, rb.pending_at_);
+    if (!rb.rec_) join_once(pending_bodies_, &rb, rb.pending_, rb.pending_at_);
 }
 
-void World::queue_pending(ColliderRec& r) {
-    if (r.pending) return;
-    r.pending = true;
-    join(pending_colliders_, &r, r.pending_at);
-}
+void World::queue_pending(ColliderRec& r) { join_once(pending_colliders_, &r, r.pending, r.pending_at); }
 
-void World::mark_dirty(BodyRec& b) {
-    if (b.shape_dirty) return;
-    b.shape_dirty = true;
-    join(dirty_bodies_, &b, b.dirty_at);
-}
+void World::mark_dirty(BodyRec& b) { join_once(dirty_bodies_, &b, b.shape_dirty, b.dirty_at); }
 
 void World::remove_body(Rigidbody& rb) {
-    if (rb.pending_) {
-        rb.pending_ = false;
-        leave(pending_bodies_, &rb, rb.pending_at_);
-    }
+    leave_once(pending_bodies_, &rb, rb.pending_, rb.pending_at_);
     BodyRec* b = rb.rec_;
     if (!b) return;
     rb.velocity_ = to_vec(b->bt->getLinearVelocity());
@@ -408,7 +398,7 @@ void World::remove_body(Rigidbody& rb) {
         unplace(*a);
         queue_pending(*a);
     }
-    if (b->shape_dirty) leave(dirty_bodies_, b, b->dirty_at);
+    leave_once(dirty_bodies_, b, b->shape_dirty, b->dirty_at);
     unwatch(*b);
     rb.rec_ = nullptr;
     swap_remove(bodies_, *b);
@@ -627,9 +617,7 @@ void World::build_shape(ColliderRec& r, Vec3 lossy) {
 // step; contact tracking is by collider, so no contact begins twice for it.
 void World::rebuild(BodyRec& b) {
     // A body is in the list of those to rebuild while, and only while, it is flagged.
-    if (b.shape_dirty) leave(dirty_bodies_, &b, b.dirty_at);
-    b.shape_dirty = false;
-    b.box_current = false;
+    leave_once(dirty_bodies_, &b, b.shape_dirty, b.dirty_at);
     if (b.bt->getBroadphaseHandle()) world_->removeRigidBody(b.bt.get());
     if (b.compound) retired_compounds_.push_back(std::move(b.compound));
     btCollisionShape* shape;
@@ -793,15 +781,11 @@ void TransformWatch::on_transform_changed(Transform&) {
 
 // Inline: a moved car calls these from its transform's watcher, thousands of times a frame.
 [[gnu::always_inline]] inline void World::queue_moved(ColliderRec& r) {
-    if (r.queued) return;
-    r.queued = true;
-    join(moved_colliders_, &r, r.queued_at);
+    join_once(moved_colliders_, &r, r.queued, r.queued_at);
 }
 
 [[gnu::always_inline]] inline void World::queue_moved(BodyRec& b) {
-    if (b.queued) return;
-    b.queued = true;
-    join(moved_bodies_, &b, b.queued_at);
+    join_once(moved_bodies_, &b, b.queued, b.queued_at);
 }
 
 // A transform's watcher is a TransformWatch when the physics watches it; the type is final, so
@@ -843,11 +827,7 @@ void World::unwatch(ColliderRec& r) {
         w->colliders.remove(&r);
         drop_watch_if_unused(*w);
     }
-    if (r.queued) {
-        leave(moved_colliders_, &r, r.queued_at);
-        moved_holes_ = true;
-    }
-    r.queued = false;
+    if (leave_once(moved_colliders_, &r, r.queued, r.queued_at)) moved_holes_ = true;
 }
 
 void World::unwatch(BodyRec& b) {
@@ -855,11 +835,7 @@ void World::unwatch(BodyRec& b) {
         w->bodies.remove(&b);
         drop_watch_if_unused(*w);
     }
-    if (b.queued) {
-        leave(moved_bodies_, &b, b.queued_at);
-        moved_holes_ = true;
-    }
-    b.queued = false;
+    if (leave_once(moved_bodies_, &b, b.queued, b.queued_at)) moved_holes_ = true;
 }
 
 void World::push_body(BodyRec& b) {
@@ -1000,7 +976,6 @@ void World::pull() {
 void World::set_kinematic(BodyRec& b, bool on) {
     if (b.kinematic == on) return;
     world_->removeRigidBody(b.bt.get());
-    b.box_current = false;
     b.kinematic = on;
     int flags = b.bt->getCollisionFlags();
     b.bt->setLinearVelocity(btVector3(0, 0, 0));

@@ -522,7 +522,7 @@ TEST_F(PhysicsTest, ANewBoxMeetsWhatBulletsOwnWalkWouldInTheSameOrder) {
         std::vector<int> new_pairs;
         std::vector<float> poses;
         int depth = 0;
-        std::set<int> met;         // the boxes the pusher met
+        std::set<int> met;              // what the pusher met
         std::vector<unsigned> updates;  // Bullet's counts of boxes set and of those that left their room
     };
     auto play = [&](bool ours) {

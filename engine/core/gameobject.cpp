@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 namespace engine {
 
@@ -124,6 +127,39 @@ Component* GameObject::add_component(const ClassInfo& cls) {
 }
 
 // Transform ------------------------------------------------------------------------------------
+
+uint32_t Transform::take_slot() {
+    StampTable& t = stamps_;
+    uint32_t slot;
+    if (t.free != ~uint32_t{0}) {
+        slot = t.free;
+        t.free = static_cast<uint32_t>(t.at[slot]);
+    } else {
+        if (t.size == t.capacity) {
+            if (t.capacity > UINT32_MAX / 2) throw std::length_error("too many transforms");
+            const uint32_t capacity = t.capacity ? t.capacity * 2 : 1024;
+            auto* at = static_cast<uint64_t*>(std::realloc(t.at, sizeof(uint64_t) * capacity));
+            if (!at) throw std::bad_alloc();
+            t.at = at;
+            t.capacity = capacity;
+        }
+        slot = t.size++;
+    }
+    t.at[slot] = 0;
+    ++t.live;
+    return slot;
+}
+
+void Transform::give_back(uint32_t slot) {
+    StampTable& t = stamps_;
+    if (--t.live == 0) {
+        std::free(t.at);
+        t = StampTable{};
+        return;
+    }
+    t.at[slot] = t.free;
+    t.free = slot;
+}
 
 void Transform::work_out_pose() const {
     const Pose p = parent_->world_pose();

@@ -32,6 +32,16 @@ protected:
     ~TransformWatcher() = default;
 };
 
+namespace detail {
+// The table behind Transform::changed_at(slot). Free slots hold the next free one. Plain data, so
+// that no thread-exit order can matter: the table goes when its thread's last transform does.
+struct TransformStamps {
+    uint64_t* at = nullptr;
+    uint32_t size = 0, capacity = 0, live = 0;
+    uint32_t free = ~uint32_t{0};
+};
+}  // namespace detail
+
 class Transform final : public Component {
 public:
     // Local pose, relative to the parent.
@@ -109,6 +119,18 @@ public:
     // transform starts at 0.
     uint64_t changed_at() const { return changed_at_; }
     static uint64_t changes() { return changes_; }
+    // changed_at() is also kept in a table of the thread's transforms, one word each, at the
+    // transform's `stamp_slot()`. A reader that checks thousands of transforms a frame reads the
+    // table, where transforms made one after another sit eight to a cache line, instead of a
+    // cache line of each transform. A slot is the transform's while it lives; a transform lives
+    // and dies on one thread, as the count of changes does.
+    uint32_t stamp_slot() const { return slot_; }
+    static uint64_t changed_at(uint32_t stamp_slot) { return stamps_.at[stamp_slot]; }
+
+    Transform() : slot_(take_slot()) {}
+    ~Transform() override { give_back(slot_); }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
     TransformWatcher* watcher() const { return watcher_; }
     void set_watcher(TransformWatcher* w) { watcher_ = w; }
 
@@ -125,10 +147,15 @@ private:
     }
     void mark(uint64_t count) {
         changed_at_ = count;
+        stamps_.at[slot_] = count;
         if (watcher_) watcher_->on_transform_changed(*this);
         for (Transform* c : children_) c->mark(count);
     }
     inline static thread_local uint64_t changes_ = 0;
+    using StampTable = detail::TransformStamps;
+    inline static thread_local StampTable stamps_;
+    static uint32_t take_slot();
+    static void give_back(uint32_t slot);
     friend class GameObject;
     friend class Engine;
     friend class SceneLoader;
@@ -137,6 +164,7 @@ private:
     Vec3 local_scale_ = Vec3::one();
     Transform* parent_ = nullptr;
     uint64_t changed_at_ = 0;
+    uint32_t slot_;
     TransformWatcher* watcher_ = nullptr;
     mutable uint64_t pose_at_ = 0;  // changes() when pose_ was worked out; 0: not yet
     mutable Pose pose_;

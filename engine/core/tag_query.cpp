@@ -35,6 +35,7 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
                 e.object = object;
                 e.ref = object;
                 e.transform = &object->transform();
+                e.stamp_slot = e.transform->stamp_slot();
             }
         }
         frame_ = frame;

@@ -33,6 +33,7 @@ public:
         friend class TagSightQuery;
         Ref<GameObject> ref;
         const Transform* transform = nullptr;  // the object's, read without going through it
+        uint32_t stamp_slot = 0;               // its transform's
         bool seen = false;
         uint64_t seen_at = 0;  // Transform::changes() when it was last worked out
         float range = 0, cone = 0;
@@ -49,7 +50,7 @@ public:
     // holds while neither the object nor the sight has moved since and range and cone are the same,
     // and agrees to the bit with one worked out anew.
     static const Entry& look(Entry& e, const Sight& from, float range, float cone) {
-        if (e.seen && e.transform->changed_at() <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
+        if (e.seen && Transform::changed_at(e.stamp_slot) <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
             e.cone == cone)
             return e;
         return look_again(e, from, range, cone);

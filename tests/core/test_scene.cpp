@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -288,6 +289,72 @@ TEST_F(EngineTest, TheSightQueryListsWhatASearchFindsAfterEveryKindOfChange) {
         EXPECT_EQ(listed(), ch.after) << ch.what;
         EXPECT_EQ(listed(), ch.after) << ch.what << ", asked twice";
     }
+}
+
+// The table of change stamps follows every transform through the table's growth, the reuse of the
+// slots of deleted ones and changes that reach a transform from above.
+TEST_F(EngineTest, EachTransformsStampInTheTableIsItsChangeStamp) {
+    std::vector<GameObject*> live;
+    auto check = [&](const char* when) {
+        std::vector<uint32_t> slots;
+        for (GameObject* g : live) {
+            const Transform& t = g->transform();
+            EXPECT_EQ(Transform::changed_at(t.stamp_slot()), t.changed_at()) << when << ": " << g->name;
+            slots.push_back(t.stamp_slot());
+        }
+        std::sort(slots.begin(), slots.end());
+        EXPECT_EQ(std::adjacent_find(slots.begin(), slots.end()), slots.end()) << when << ": a slot held twice";
+    };
+    GameObject& root = e.create_object("root");
+    live.push_back(&root);
+    for (int i = 0; i < 2500; ++i)  // past the table's first two sizes
+        live.push_back(&e.create_object("o" + std::to_string(i), i % 3 ? &root.transform() : nullptr));
+    check("made");
+    root.transform().set_position({1, 2, 3});  // stamps its children too
+    live[7]->transform().set_local_rotation(Quat::euler({0, 30, 0}));
+    check("moved");
+    for (int i = 2000; i > 1000; i -= 2) {
+        e.destroy(*live[static_cast<size_t>(i)]);
+        live.erase(live.begin() + i);
+    }
+    frames(1);
+    for (int i = 0; i < 700; ++i) {  // half of them never changed
+        GameObject& g = e.create_object("n" + std::to_string(i), i % 2 ? &root.transform() : nullptr);
+        if (i % 2) g.transform().set_local_position({static_cast<float>(i), 0, 0});
+        live.push_back(&g);
+    }
+    check("slots reused");
+    root.transform().set_local_scale({2, 2, 2});
+    check("moved after reuse");
+}
+
+// An answer is worked out again when the object, one above it or the sight moves, and only then.
+TEST_F(EngineTest, TheSightQueryAnswersAgainAfterEachMove) {
+    GameObject& shooter = e.create_object("shooter");
+    GameObject& carrier = e.create_object("carrier");
+    GameObject& target = e.create_object("target", &carrier.transform());
+    target.tag = "Enemy";
+    target.transform().set_local_position({0, 0, 5});
+    TagSightQuery query;
+    const std::vector<std::string> tags{"Enemy"};
+    frames(1);
+    TagSightQuery::Sight from{shooter.transform().position(), {0, 0, 1}, shooter.transform().changed_at()};
+    auto answer = [&] {
+        std::vector<TagSightQuery::Entry>& entries = query.objects(tags);
+        EXPECT_EQ(entries.size(), 1u);
+        const TagSightQuery::Entry& a = TagSightQuery::look(entries[0], from, 10, 0.9f);
+        return std::pair{a.within, a.distance};
+    };
+    EXPECT_EQ(answer(), std::pair(true, 5.f));
+    target.transform().set_local_position({0, 0, 20});
+    EXPECT_EQ(answer(), std::pair(false, 20.f)) << "the object moved";
+    carrier.transform().set_position({0, 0, -12});
+    EXPECT_EQ(answer(), std::pair(true, 8.f)) << "the one above it moved";
+    carrier.transform().set_position({6, 0, -12});
+    EXPECT_EQ(answer(), std::pair(false, 10.f)) << "out of the cone";
+    shooter.transform().set_position({6, 0, 0});
+    from = {shooter.transform().position(), {0, 0, 1}, shooter.transform().changed_at()};
+    EXPECT_EQ(answer(), std::pair(true, 8.f)) << "the sight moved";
 }
 
 TEST_F(EngineTest, TaggedTemplatesAreNotFound) {

@@ -126,6 +126,8 @@ public:
     // and dies on one thread, as the count of changes does.
     uint32_t stamp_slot() const { return slot_; }
     static uint64_t changed_at(uint32_t stamp_slot) { return stamps_.at[stamp_slot]; }
+    // The table itself, indexed by slot; it moves when a transform is made.
+    static const uint64_t* stamp_table() { return stamps_.at; }
 
     Transform() : slot_(take_slot()) {}
     ~Transform() override { give_back(slot_); }

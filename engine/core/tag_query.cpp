@@ -19,7 +19,9 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
         found_.clear();
         for (const std::string& tag : tags) find_objects_with_tag(tag, found_);
         previous_.swap(entries_);
+        previous_seen_.swap(seen_);
         entries_.clear();
+        seen_.clear();
         size_t next = 0;
         for (GameObject* object : found_) {
             const ObjectId id = object->id();
@@ -29,13 +31,14 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
             if (i < end) {
                 entries_.push_back(previous_[i]);
                 entries_.back().object = object;
+                seen_.push_back(previous_seen_[i]);
                 next = i + 1;
             } else {
                 Entry& e = entries_.emplace_back();
                 e.object = object;
                 e.ref = object;
                 e.transform = &object->transform();
-                e.stamp_slot = e.transform->stamp_slot();
+                seen_.push_back({.slot = e.transform->stamp_slot()});
             }
         }
         frame_ = frame;
@@ -45,29 +48,47 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
         return entries_;
     }
     size_t kept = 0;
-    for (Entry& e : entries_) {
-        GameObject* object = e.ref.get();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        GameObject* object = entries_[i].ref.get();
         if (!object || !object->active_in_hierarchy()) continue;
         if (std::find(tags.begin(), tags.end(), object->tag) == tags.end()) continue;
         // A copy onto itself would read back the stores just made (a store-forwarding stall).
-        if (&entries_[kept] != &e) entries_[kept] = e;
+        if (kept != i) {
+            entries_[kept] = entries_[i];
+            seen_[kept] = seen_[i];
+        }
         ++kept;
     }
     entries_.resize(kept);
+    seen_.resize(kept);
     return entries_;
 }
 
+// A pass with another range or cone than the last starts a new count of looks, so that no answer
+// of the old one is kept. Once the count has gone round, every entry is marked as never looked at.
+void TagSightQuery::use(float range, float cone) {
+    if (looks_ != 0 && range == range_ && cone == cone_) return;
+    range_ = range;
+    cone_ = cone;
+    if (++looks_ == 0) {
+        for (Seen& s : seen_) s.looks = 0;
+        for (Seen& s : previous_seen_) s.looks = 0;
+        looks_ = 1;
+    }
+}
+
 // The cosine is worked out only within range.
-const TagSightQuery::Entry& TagSightQuery::look_again(Entry& e, const Sight& from, float range, float cone) {
+bool TagSightQuery::look_again(size_t i, const Sight& from) {
+    Entry& e = entries_[i];
+    Seen& s = seen_[i];
     e.at = e.transform->position();
     const Vec3 to = e.at - from.position;
     e.distance = to.magnitude();
-    e.within = e.distance < range && dot(to.normalized(), from.forward) >= cone;
-    e.seen = true;
-    e.seen_at = Transform::changes();
-    e.range = range;
-    e.cone = cone;
-    return e;
+    e.within = e.distance < range_ && dot(to.normalized(), from.forward) >= cone_;
+    s.at = Transform::changes();
+    s.looks = looks_;
+    s.within = e.within;
+    return e.within;
 }
 
 }  // namespace engine

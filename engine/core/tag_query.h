@@ -33,10 +33,6 @@ public:
         friend class TagSightQuery;
         Ref<GameObject> ref;
         const Transform* transform = nullptr;  // the object's, read without going through it
-        uint32_t stamp_slot = 0;               // its transform's
-        bool seen = false;
-        uint64_t seen_at = 0;  // Transform::changes() when it was last worked out
-        float range = 0, cone = 0;
     };
 
     // The objects of every tag of `tags`, in that order, each tag's in scene order. The scene is
@@ -46,26 +42,69 @@ public:
     // the answer without a search.
     std::vector<Entry>& objects(const std::vector<std::string>& tags);
 
-    // Brings e's answer up to date for `from`; `cone` is the least cosine to from.forward. An answer
-    // holds while neither the object nor the sight has moved since and range and cone are the same,
-    // and agrees to the bit with one worked out anew.
-    static const Entry& look(Entry& e, const Sight& from, float range, float cone) {
-        if (e.seen && Transform::changed_at(e.stamp_slot) <= e.seen_at && from.stamp <= e.seen_at && e.range == range &&
-            e.cone == cone)
-            return e;
-        return look_again(e, from, range, cone);
+    // Brings the answers of the last list objects() gave up to date for `from`, `cone` being the
+    // least cosine to from.forward, and hands each entry within to f, in the list's order. An
+    // answer holds while neither the object nor the sight has moved since and range and cone are
+    // those of the last pass, and agrees to the bit with one worked out anew.
+    template <class F>
+    void each_within(const Sight& from, float range, float cone, F&& f);
+
+    // The same for the list's entry i alone.
+    const Entry& look(size_t i, const Sight& from, float range, float cone) {
+        use(range, cone);
+        up_to_date(i, from);
+        return entries_[i];
     }
 
 private:
-    static const Entry& look_again(Entry& e, const Sight& from, float range, float cone);
+    // What a pass reads of each entry, kept beside the list: a pass over thousands of objects of
+    // which few moved reads these and the transforms' stamps (Transform::changed_at(slot)), and
+    // an entry itself only when it is within or must be looked at again.
+    struct Seen {
+        uint64_t at = 0;        // Transform::changes() when it was last worked out
+        uint32_t slot = 0;      // of its transform's change stamp
+        uint16_t looks = 0;     // looks_ when it was worked out; 0: never
+        bool within = false;
+    };
+    void use(float range, float cone);
+    // Whether entry i is within, its answer brought up to date first.
+    bool up_to_date(size_t i, const Sight& from) {
+        const Seen& s = seen_[i];
+        if (s.looks == looks_ && Transform::changed_at(s.slot) <= s.at && from.stamp <= s.at) return s.within;
+        return look_again(i, from);
+    }
+    bool look_again(size_t i, const Sight& from);
     static constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
     std::vector<Entry> entries_;
+    std::vector<Seen> seen_;
     std::vector<Entry> previous_;  // last frame's list, while the new one is made
+    std::vector<Seen> previous_seen_;
     std::vector<GameObject*> found_;
     uint64_t frame_ = ~uint64_t{0};
     std::vector<std::string> tags_;  // of the last search
     uint64_t searched_at_ = 0;       // GameObject::search_changes() at the last search
     bool searched_ = false;
+    // The range and cone of the last pass; answers worked out for others are not kept.
+    float range_ = 0, cone_ = 0;
+    uint16_t looks_ = 0;
 };
+
+// The loop keeps its own copies of what it reads every turn, which f could otherwise change for
+// all the compiler knows; f may make transforms, so the stamps' table is read again after it.
+template <class F>
+void TagSightQuery::each_within(const Sight& from, float range, float cone, F&& f) {
+    use(range, cone);
+    const size_t n = seen_.size();
+    const uint16_t looks = looks_;
+    const uint64_t* stamps = Transform::stamp_table();
+    for (size_t i = 0; i < n; ++i) {
+        const Seen& s = seen_[i];
+        const bool held = s.looks == looks && stamps[s.slot] <= s.at && from.stamp <= s.at;
+        if (held ? s.within : look_again(i, from)) {
+            f(entries_[i]);
+            stamps = Transform::stamp_table();
+        }
+    }
+}
 
 }  // namespace engine

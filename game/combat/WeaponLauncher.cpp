@@ -66,10 +66,9 @@ void WeaponLauncher::on_gui() {
     if (engine::GameObject* locked = target.get())
         draw_marker(view, *locked, locked->transform().position(), true, from);
     // The locked target is drawn a second time here, as lockable.
-    const engine::TagSightQuery::Sight at = query_sight(from);
-    for (engine::TagSightQuery::Entry& t : tagged_.objects(TargetTag))
-        if (engine::TagSightQuery::look(t, at, DistanceLock, AimDirection).within)
-            draw_marker(view, *t.object, t.at, false, from);
+    tagged_.objects(TargetTag);
+    tagged_.each_within(query_sight(from), DistanceLock, AimDirection,
+                        [&](const engine::TagSightQuery::Entry& t) { draw_marker(view, *t.object, t.at, false, from); });
 }
 
 // Ammunition is checked before the interval, so with InfinityAmmo every shot leaves Ammo at 0 and
@@ -158,17 +157,15 @@ engine::TagSightQuery::Sight WeaponLauncher::query_sight(const Sight& from) cons
 // The nearest qualifying object, once TimeToLock has passed since the last unlock. The tag search
 // runs while the wait lasts too: the markers pass reuses its list.
 void WeaponLauncher::seek() {
-    std::vector<engine::TagSightQuery::Entry>& tagged = tagged_.objects(TargetTag);
+    tagged_.objects(TargetTag);
     if (!past(static_cast<double>(timetolockcount) + TimeToLock)) return;
     float nearest = kNoneNearer;
-    const engine::TagSightQuery::Sight from = query_sight(sight());
-    for (engine::TagSightQuery::Entry& t : tagged) {
-        const engine::TagSightQuery::Entry& a = engine::TagSightQuery::look(t, from, DistanceLock, AimDirection);
-        if (a.within && a.distance < nearest) {
+    tagged_.each_within(query_sight(sight()), DistanceLock, AimDirection, [&](const engine::TagSightQuery::Entry& t) {
+        if (t.distance < nearest) {
             target = t.object;
-            nearest = a.distance;
+            nearest = t.distance;
         }
-    }
+    });
 }
 
 void WeaponLauncher::keep_or_lose_lock() {

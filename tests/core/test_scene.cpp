@@ -339,10 +339,10 @@ TEST_F(EngineTest, TheSightQueryAnswersAgainAfterEachMove) {
     const std::vector<std::string> tags{"Enemy"};
     frames(1);
     TagSightQuery::Sight from{shooter.transform().position(), {0, 0, 1}, shooter.transform().changed_at()};
-    auto answer = [&] {
+    auto answer = [&](float range = 10) {
         std::vector<TagSightQuery::Entry>& entries = query.objects(tags);
         EXPECT_EQ(entries.size(), 1u);
-        const TagSightQuery::Entry& a = TagSightQuery::look(entries[0], from, 10, 0.9f);
+        const TagSightQuery::Entry& a = query.look(0, from, range, 0.9f);
         return std::pair{a.within, a.distance};
     };
     EXPECT_EQ(answer(), std::pair(true, 5.f));
@@ -355,6 +355,38 @@ TEST_F(EngineTest, TheSightQueryAnswersAgainAfterEachMove) {
     shooter.transform().set_position({6, 0, 0});
     from = {shooter.transform().position(), {0, 0, 1}, shooter.transform().changed_at()};
     EXPECT_EQ(answer(), std::pair(true, 8.f)) << "the sight moved";
+    EXPECT_EQ(answer(7), std::pair(false, 8.f)) << "a shorter range";
+    EXPECT_EQ(answer(), std::pair(true, 8.f)) << "the range as it was";
+}
+
+// A pass hands over the entries within, in the list's order, and the objects' answers stay theirs
+// when the list is searched anew.
+TEST_F(EngineTest, APassOfTheSightQueryHandsOverWhatIsWithinInOrder) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& g = e.create_object(std::string(1, static_cast<char>('A' + i)));
+        g.tag = "Enemy";
+        g.transform().set_position({0, 0, static_cast<float>(3 * i + 1)});  // 1, 4, 7 ... 16
+        made.push_back(&g);
+    }
+    TagSightQuery query;
+    const std::vector<std::string> tags{"Enemy"};
+    const TagSightQuery::Sight from{{0, 0, 0}, {0, 0, 1}, 0};
+    auto within = [&] {
+        query.objects(tags);
+        std::string out;
+        query.each_within(from, 9, 0.5f, [&](const TagSightQuery::Entry& en) { out += en.object->name; });
+        return out;
+    };
+    frames(1);
+    EXPECT_EQ(within(), "ABC");
+    made[4]->transform().set_position({0, 0, 2});
+    EXPECT_EQ(within(), "ABCE");
+    made[1]->set_active(false);  // the list is searched anew next frame
+    frames(1);
+    EXPECT_EQ(within(), "ACE");
+    made[0]->transform().set_position({5, 0, 1});  // out of the cone
+    EXPECT_EQ(within(), "CE");
 }
 
 TEST_F(EngineTest, TaggedTemplatesAreNotFound) {

@@ -735,7 +735,7 @@ void World::purge_contacts(uint32_t seq) {
 // looked at; after such a write every record is, and one whose transforms (and their parents)
 // have not changed keeps its pose and has only its fields, layer and trigger flag compared.
 void World::sync() {
-    flush();
+    if (!pending_bodies_.empty() || !pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
     if (moved_holes_) {
         std::erase(moved_colliders_, nullptr);
         std::erase(moved_bodies_, nullptr);
@@ -757,9 +757,10 @@ void World::sync() {
         // sees the same changes in the same order either way.
         for (ColliderRec* r : moved_colliders_)
             if (r->member && r->body) queue_moved(*r->body);
+        // Mostly one moved car between two rays: a list of one is in order.
         auto by_index = [](const auto* a, const auto* b) { return a->index < b->index; };
-        std::sort(moved_bodies_.begin(), moved_bodies_.end(), by_index);
-        std::sort(moved_colliders_.begin(), moved_colliders_.end(), by_index);
+        if (moved_bodies_.size() > 1) std::sort(moved_bodies_.begin(), moved_bodies_.end(), by_index);
+        if (moved_colliders_.size() > 1) std::sort(moved_colliders_.begin(), moved_colliders_.end(), by_index);
         for (BodyRec* b : moved_bodies_) push_if_changed(*b);
         for (ColliderRec* r : moved_colliders_) push_if_changed(*r);
     }

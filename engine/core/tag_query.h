@@ -45,15 +45,17 @@ public:
     // Brings the answers of the last list objects() gave up to date for `from`, `cone` being the
     // least cosine to from.forward, and hands each entry within to f, in the list's order. An
     // answer holds while neither the object nor the sight has moved since and range and cone are
-    // those of the last pass, and agrees to the bit with one worked out anew.
+    // those of the last pass, and agrees to the bit with one worked out anew. f must not ask this
+    // query for its list.
     template <class F>
     void each_within(const Sight& from, float range, float cone, F&& f);
 
-    // The same for the list's entry i alone.
+    // The same for the list's entry i alone (std::out_of_range past its end).
     const Entry& look(size_t i, const Sight& from, float range, float cone) {
+        const Entry& e = entries_.at(i);
         use(range, cone);
         up_to_date(i, from);
-        return entries_[i];
+        return e;
     }
 
 private:

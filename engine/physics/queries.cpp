@@ -169,7 +169,7 @@ struct RayCast : btBroadphaseRayCallback {
     }
     void test(const btCollisionObject* o, const btTransform& x, const btCollisionShape* shape, int child) {
         const btVector3 lo = x.invXform(from);
-        const btVector3 ld = x.getBasis().transpose() * dir;
+        const btVector3 ld = dir * x.getBasis();  // the transpose's product, without making it
         float t = 0;
         btVector3 n;
         bool found = false;

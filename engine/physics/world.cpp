@@ -843,6 +843,8 @@ void World::push_body(BodyRec& b) {
     const uint64_t now = Transform::changes();
     const bool moved = moved_since(b.go->transform(), b.seen);
     bool reshape = false, moved_child = false, relayered = false;
+    Frame body_frame;  // the body's own, once a member on its object has asked for it
+    bool have_body_frame = false;
     for (ColliderRec* m : b.members) {
         if (m->c->is_trigger) {
             queue_pending(*m);
@@ -865,6 +867,10 @@ void World::push_body(BodyRec& b) {
         }
         // Frames come from the transforms' kept poses: asking twice costs nothing.
         const Frame mf = frame_of(m->go->transform());
+        if (on_body) {
+            body_frame = mf;
+            have_body_frame = true;
+        }
         if (!(key_of(*m, mf.scale) == m->built)) {
             build_shape(*m, mf.scale);
             reshape = true;
@@ -888,7 +894,7 @@ void World::push_body(BodyRec& b) {
     }
     if (relayered) clean_pairs(b.bt.get());
     if (!moved) return;
-    const Frame f = frame_of(b.go->transform());
+    const Frame f = have_body_frame ? body_frame : frame_of(b.go->transform());
     if (f.position != b.position || f.rotation != b.rotation) {
         btTransform x(bt(f.rotation), bt(f.position));
         b.bt->setWorldTransform(x);

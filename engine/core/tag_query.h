@@ -69,11 +69,15 @@ private:
         bool within = false;
     };
     void use(float range, float cone);
+    // Whether s's answer, of the count of looks `looks`, still holds; `stamps` is the transforms'
+    // table (Transform::stamp_table()).
+    static bool holds(const Seen& s, uint16_t looks, const uint64_t* stamps, const Sight& from) {
+        return s.looks == looks && stamps[s.slot] <= s.at && from.stamp <= s.at;
+    }
     // Whether entry i is within, its answer brought up to date first.
     bool up_to_date(size_t i, const Sight& from) {
         const Seen& s = seen_[i];
-        if (s.looks == looks_ && Transform::changed_at(s.slot) <= s.at && from.stamp <= s.at) return s.within;
-        return look_again(i, from);
+        return holds(s, looks_, Transform::stamp_table(), from) ? s.within : look_again(i, from);
     }
     bool look_again(size_t i, const Sight& from);
     static constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
@@ -101,8 +105,7 @@ void TagSightQuery::each_within(const Sight& from, float range, float cone, F&& 
     const uint64_t* stamps = Transform::stamp_table();
     for (size_t i = 0; i < n; ++i) {
         const Seen& s = seen_[i];
-        const bool held = s.looks == looks && stamps[s.slot] <= s.at && from.stamp <= s.at;
-        if (held ? s.within : look_again(i, from)) {
+        if (holds(s, looks, stamps, from) ? s.within : look_again(i, from)) {
             f(entries_[i]);
             stamps = Transform::stamp_table();
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -404,8 +405,7 @@ void World::remove_body(Rigidbody& rb) {
     swap_remove(bodies_, *b);
 }
 
-void World::flush() {
-    if (pending_bodies_.empty() && pending_colliders_.empty() && dirty_bodies_.empty()) return;
+void World::join_waiting() {
     // Bodies first: the colliders under them are placed into them.
     std::vector<Rigidbody*> joining;
     joining.swap(pending_bodies_);
@@ -735,7 +735,7 @@ void World::purge_contacts(uint32_t seq) {
 // looked at; after such a write every record is, and one whose transforms (and their parents)
 // have not changed keeps its pose and has only its fields, layer and trigger flag compared.
 void World::sync() {
-    if (!pending_bodies_.empty() || !pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
+    flush();
     if (moved_holes_) {
         std::erase(moved_colliders_, nullptr);
         std::erase(moved_bodies_, nullptr);
@@ -768,7 +768,7 @@ void World::sync() {
     for (BodyRec* b : moved_bodies_) b->queued = false;
     moved_colliders_.clear();
     moved_bodies_.clear();
-    if (!pending_colliders_.empty() || !dirty_bodies_.empty()) flush();
+    flush();
     retired_.clear();
     retired_compounds_.clear();
 }
@@ -843,8 +843,7 @@ void World::push_body(BodyRec& b) {
     const uint64_t now = Transform::changes();
     const bool moved = moved_since(b.go->transform(), b.seen);
     bool reshape = false, moved_child = false, relayered = false;
-    Frame body_frame;  // the body's own, once a member on its object has asked for it
-    bool have_body_frame = false;
+    std::optional<Frame> body_frame;  // the body's own, once a member on its object has asked for it
     for (ColliderRec* m : b.members) {
         if (m->c->is_trigger) {
             queue_pending(*m);
@@ -867,10 +866,7 @@ void World::push_body(BodyRec& b) {
         }
         // Frames come from the transforms' kept poses: asking twice costs nothing.
         const Frame mf = frame_of(m->go->transform());
-        if (on_body) {
-            body_frame = mf;
-            have_body_frame = true;
-        }
+        if (on_body) body_frame = mf;
         if (!(key_of(*m, mf.scale) == m->built)) {
             build_shape(*m, mf.scale);
             reshape = true;
@@ -894,7 +890,7 @@ void World::push_body(BodyRec& b) {
     }
     if (relayered) clean_pairs(b.bt.get());
     if (!moved) return;
-    const Frame f = have_body_frame ? body_frame : frame_of(b.go->transform());
+    const Frame f = body_frame ? *body_frame : frame_of(b.go->transform());
     if (f.position != b.position || f.rotation != b.rotation) {
         btTransform x(bt(f.rotation), bt(f.position));
         b.bt->setWorldTransform(x);

@@ -4,7 +4,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_set>
@@ -174,8 +173,11 @@ public:
     void remove_collider(Collider& c);
     void add_body(Rigidbody& rb);
     void remove_body(Rigidbody& rb);
-    // Joins what is due to join and rebuilds changed body shapes.
-    void flush();
+    // Joins what is due to join and rebuilds changed body shapes. Inline, as every ray's sync
+    // calls it and nearly always finds nothing waiting.
+    void flush() {
+        if (!pending_bodies_.empty() || !pending_colliders_.empty() || !dirty_bodies_.empty()) join_waiting();
+    }
     // flush(), then pushes transforms and shapes changed by code into the world: every record
     // when a watched field (a collider's shape fields, an object's layer) has been written since
     // the last sync, otherwise only those whose transforms moved.
@@ -282,6 +284,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btCompoundShape> empty_shape_;
+
+    void join_waiting();  // flush()'s work, when something waits
 
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
     std::vector<std::unique_ptr<BodyRec>> bodies_;

@@ -24,7 +24,7 @@ std::array<RayGrid::Level, RayGrid::kLevels> RayGrid::make_levels() {
     return levels;
 }
 
-void RayGrid::add(btBroadphaseProxy* proxy) {
+void RayGrid::add(btBroadphaseProxy* proxy, const btDbvtVolume& leaf) {
     uint32_t index;
     if (!free_items_.empty()) {
         index = free_items_.back();
@@ -32,6 +32,7 @@ void RayGrid::add(btBroadphaseProxy* proxy) {
     } else {
         index = static_cast<uint32_t>(items_.size());
         items_.emplace_back();
+        filed_.emplace_back();
     }
     owner_of(proxy)->setUserIndex3(static_cast<int>(index));
     Item& it = items_[index];
@@ -39,6 +40,7 @@ void RayGrid::add(btBroadphaseProxy* proxy) {
     it.proxy = proxy;
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
+    filed_[index] = {leaf.Mins(), leaf.Maxs()};
     file(index);
     reserve(size());
 }
@@ -97,16 +99,20 @@ void RayGrid::file_again() {
 
 // A box that still lies in at most kMaxSpan cells of its level stays on that level; one that
 // grew past it is filed anew. One that shrank is not moved down: queries only read a little more.
-void RayGrid::moved(btBroadphaseProxy* proxy) {
+// Between two calls a leaf's box only shrinks, when its proxy moves to Bullet's fixed tree and the
+// leaf there holds the proxy's own box: the cells filed for the larger one still hold it.
+void RayGrid::moved(btBroadphaseProxy* proxy, const btDbvtVolume& leaf) {
     const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
     Item& it = items_[index];
-    // Bullet sets every active box again at each step, mostly to what it was.
-    if (it.min == proxy->m_aabbMin && it.max == proxy->m_aabbMax) return;
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
+    Filed& filed = filed_[index];
+    // Bullet sets every active box again at each step, mostly to what it was.
+    if (filed.min == leaf.Mins() && filed.max == leaf.Maxs()) return;
+    filed = {leaf.Mins(), leaf.Maxs()};
     if (it.level < 0) return;
     const size_t level = static_cast<size_t>(it.level);
-    const Cells cells = cells_of(levels_[level], it.min, it.max);
+    const Cells cells = cells_of(levels_[level], filed.min, filed.max);
     if (cells == it.cells) return;
     unfile(index);
     if (cells.fits())
@@ -117,8 +123,9 @@ void RayGrid::moved(btBroadphaseProxy* proxy) {
 
 void RayGrid::file(uint32_t index) {
     Item& it = items_[index];
+    const Filed& filed = filed_[index];
     for (size_t i = 0; i < levels_.size(); ++i) {
-        const Cells cells = cells_of(levels_[i], it.min, it.max);
+        const Cells cells = cells_of(levels_[i], filed.min, filed.max);
         if (!cells.fits()) continue;
         file_at(index, i, cells);
         return;
@@ -271,10 +278,40 @@ btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, cons
             btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
         m_deferedcollide = false;
         const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-        for (const btDbvt& set : m_sets) pairs_with(set, box, proxy);
+        if (!pairs_through_grid(box, proxy))
+            for (const btDbvt& set : m_sets) pairs_with(set, box, proxy);
     }
-    grid_.add(proxy);
+    grid_.add(proxy, proxy->leaf->volume);
     return proxy;
+}
+
+// What the two walks of pairs_with would do, found through the grid instead of the trees: the
+// leaves a walk reaches are those whose boxes overlap `box` (each node's box holds its leaves'), and
+// every one of them is counted. Only a leaf whose pair passes the filter makes a pair, and the
+// order of the walks matters only between two such: then this answers false, having done nothing,
+// and the caller walks. So it does when the box spans more cells than a grid query reads.
+bool RayGridBroadphase::pairs_through_grid(const btDbvtVolume& box, btDbvtProxy* proxy) {
+    if (!grid_first_) return false;
+    int met = 0;
+    btDbvtProxy* pair = nullptr;
+    bool more_than_one = false;
+    const bool read = grid_.each_filed_overlapping(
+        box.Mins(), box.Maxs(), [&](btBroadphaseProxy* p, const btVector3&, const btVector3&) {
+            auto* other = static_cast<btDbvtProxy*>(p);
+            if (other == proxy || !Intersect(other->leaf->volume, box)) return;
+            ++met;
+            if (!m_paircache->needsBroadphaseCollision(other, proxy)) return;
+            more_than_one = more_than_one || pair;
+            pair = other;
+        });
+    if (!read || more_than_one) {
+        ++walked_;
+        return false;
+    }
+    ++through_grid_;
+    if (pair) m_paircache->addOverlappingPair(pair, proxy);
+    m_newpairs += met;
+    return true;
 }
 
 // Each leaf of `set` whose box overlaps `box`, in Bullet's order, goes on as Bullet's tree collider
@@ -302,7 +339,7 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
                                 btDispatcher* dispatcher) {
     if (m_deferedcollide || !own_walks_) {
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
-        grid_.moved(absproxy);
+        grid_.moved(absproxy, static_cast<btDbvtProxy*>(absproxy)->leaf->volume);
         return;
     }
     const bool cleanup = m_needcleanup;
@@ -310,14 +347,16 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
     m_deferedcollide = true;
     btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
     m_deferedcollide = false;
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     if (m_needcleanup) {
-        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
         const btDbvtVolume box = proxy->leaf->volume;
-        pairs_with(m_sets[1], box, proxy);
-        pairs_with(m_sets[0], box, proxy);
+        if (!pairs_through_grid(box, proxy)) {
+            pairs_with(m_sets[1], box, proxy);
+            pairs_with(m_sets[0], box, proxy);
+        }
     }
     m_needcleanup = m_needcleanup || cleanup;
-    grid_.moved(absproxy);
+    grid_.moved(absproxy, proxy->leaf->volume);
 }
 
 // Bullet's stage lists are its own file's helpers; these are the same two steps. The order of a

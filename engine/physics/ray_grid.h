@@ -1,13 +1,15 @@
-// Where rays look for what they may hit. Bullet's broadphase keeps its two trees for finding pairs;
-// beside them this broadphase files every box in a grid over the ground plane (x and z), so that a
-// short ray reads the one to four cells it crosses instead of walking a tree of every box in the
-// world. Every box change goes through setAabb, so the grid is never behind the trees.
+// Where rays look for what they may hit, and where a box that moved looks for what it meets.
+// Bullet's broadphase keeps its two trees for finding pairs; beside them this broadphase files every
+// box in a grid over the ground plane (x and z), so that a short ray reads the one to four cells it
+// crosses instead of walking a tree of every box in the world. Every box change goes through
+// setAabb, so the grid is never behind the trees.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine::physics::detail {
@@ -21,16 +23,27 @@ public:
     static constexpr float kFinestCell = 8.f;
     static constexpr int kMaxSpan = 4;
 
-    void add(btBroadphaseProxy* proxy);
+    // A box is filed by `leaf`, the box its tree leaf holds, which holds the proxy's own box and
+    // may be larger. Rays test the proxy's box; a box looking for what it meets tests leaves.
+    void add(btBroadphaseProxy* proxy, const btDbvtVolume& leaf);
     void remove(btBroadphaseProxy* proxy);
-    void moved(btBroadphaseProxy* proxy);  // after its box changed
+    void moved(btBroadphaseProxy* proxy, const btDbvtVolume& leaf);  // after its box changed
 
     // Calls f(proxy, box min, box max) once for each box that overlaps [low, high], and for no other. A query box
     // over more than kMaxQueryCells cells of a level that holds boxes calls nothing and answers
     // false: a long ray walks the trees instead.
     static constexpr int kMaxQueryCells = 16;
     template <class F>
-    bool each_overlapping(const btVector3& low, const btVector3& high, F&& f);
+    bool each_overlapping(const btVector3& low, const btVector3& high, F&& f) {
+        return visit(low, high, items_, std::forward<F>(f));
+    }
+    // The same for the boxes the proxies were last filed by (their leaves' boxes then), each of
+    // which holds what its leaf holds now: f(proxy, filed min, filed max) for every proxy whose
+    // leaf may overlap [low, high], and for some whose leaf no longer does.
+    template <class F>
+    bool each_filed_overlapping(const btVector3& low, const btVector3& high, F&& f) {
+        return visit(low, high, filed_, std::forward<F>(f));
+    }
 
     size_t size() const { return items_.size() - free_items_.size() - gone_items_.size(); }
 
@@ -56,6 +69,10 @@ private:
         Cells cells;     // those it is filed in
         uint32_t stamp = 0;  // the last query that looked at it
         uint32_t wide_at = 0;  // its place in wide_
+    };
+    // The box an item was filed by, beside the items so that rays read only theirs.
+    struct Filed {
+        btVector3 min, max;
     };
     struct Link {
         uint32_t item;
@@ -90,6 +107,8 @@ private:
     Cells cells_of(const Level& l, const btVector3& min, const btVector3& max) const {
         return {cell_of(l, min.x()), cell_of(l, max.x()), cell_of(l, min.z()), cell_of(l, max.z())};
     }
+    template <class Box, class F>
+    bool visit(const btVector3& low, const btVector3& high, const std::vector<Box>& boxes, F&& f);
     void file(uint32_t index);
     void file_at(uint32_t index, size_t level, Cells cells);
     void unfile(uint32_t index);
@@ -104,6 +123,7 @@ private:
 
     std::array<Level, kLevels> levels_ = make_levels();
     std::vector<Item> items_;
+    std::vector<Filed> filed_;  // one for each item
     std::vector<uint32_t> free_items_;
     // A box that goes leaves its links where they are, marked gone (no proxy); queries pass over
     // them. Once there are enough of them, the levels are filed anew from the boxes left and the
@@ -174,13 +194,21 @@ public:
     // Tests: false leaves the overlaps of a new box, and of one that left its leaf's room, to
     // Bullet's own walks.
     void set_own_walks(bool on) { own_walks_ = on; }
+    // Tests: false has our walks find every box's pairs, as when the grid cannot answer. Counts of
+    // the boxes whose pairs were found through the grid, and of those whose pairs were walked for.
+    void set_grid_first(bool on) { grid_first_ = on; }
+    size_t pairs_found_through_grid() const { return through_grid_; }
+    size_t pairs_walked_for() const { return walked_; }
 
 private:
     void pairs_with(const btDbvt& set, const btDbvtVolume& box, btDbvtProxy* proxy);
+    bool pairs_through_grid(const btDbvtVolume& box, btDbvtProxy* proxy);
 
     RayGrid grid_;
     std::vector<const btDbvtNode*> spill_;  // kept for walk_tree
     bool own_walks_ = true;
+    bool grid_first_ = true;
+    size_t through_grid_ = 0, walked_ = 0;
 };
 
 // The floor of v over the cell size, without a call into the maths library. Far outside any scene
@@ -193,8 +221,8 @@ inline int RayGrid::cell_of(const Level& l, float v) const {
     return i - (c < static_cast<float>(i));
 }
 
-template <class F>
-bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& f) {
+template <class Box, class F>
+bool RayGrid::visit(const btVector3& low, const btVector3& high, const std::vector<Box>& boxes, F&& f) {
     std::array<Cells, kLevels> range;
     for (size_t i = 0; i < levels_.size(); ++i) {
         if (!levels_[i].items) continue;
@@ -205,13 +233,13 @@ bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& 
         for (Item& it : items_) it.stamp = 0;
         query_ = 1;
     }
-    auto overlaps = [&](const Item& it) {
-        return !(it.min.x() > high.x() || it.max.x() < low.x() || it.min.y() > high.y() || it.max.y() < low.y() ||
-                 it.min.z() > high.z() || it.max.z() < low.z());
+    auto overlaps = [&](const Box& b) {
+        return !(b.min.x() > high.x() || b.max.x() < low.x() || b.min.y() > high.y() || b.max.y() < low.y() ||
+                 b.min.z() > high.z() || b.max.z() < low.z());
     };
     for (uint32_t index : wide_) {
-        const Item& it = items_[index];
-        if (overlaps(it)) f(it.proxy, it.min, it.max);
+        const Box& b = boxes[index];
+        if (overlaps(b)) f(items_[index].proxy, b.min, b.max);
     }
     for (size_t i = 0; i < levels_.size(); ++i) {
         Level& l = levels_[i];
@@ -221,10 +249,12 @@ bool RayGrid::each_overlapping(const btVector3& low, const btVector3& high, F&& 
                 const Slot* s = find(l, key_of(x, z));
                 if (!s) continue;
                 for (uint32_t k = s->head; k != kNone; k = links_[k].next) {
-                    Item& it = items_[links_[k].item];
+                    const uint32_t index = links_[k].item;
+                    Item& it = items_[index];
                     if (it.stamp == query_) continue;
                     it.stamp = query_;
-                    if (it.proxy && overlaps(it)) f(it.proxy, it.min, it.max);
+                    const Box& b = boxes[index];
+                    if (it.proxy && overlaps(b)) f(it.proxy, b.min, b.max);
                 }
             }
     }

@@ -511,8 +511,8 @@ TEST_F(PhysicsTest, WhatLeavesBeforeTheWorldTookItInLeavesNoTrace) {
     }
 }
 
-// The pairs of a new box, and of a box that left its leaf's room, are looked for by our own walks
-// of Bullet's trees. In a tree grown lopsided (a row of boxes joined in order, deeper than the 64
+// The pairs of a new box, and of a box that left its leaf's room, are looked for through the ray
+// grid, or by our own walks of Bullet's trees where the grid cannot answer. In a tree grown lopsided (a row of boxes joined in order, deeper than the 64
 // nodes Bullet's own walk starts with room for) they find what Bullet's walks find, in the same
 // order and counted alike: the balls dropped on the row come to rest the same to the bit, and a
 // kinematic box driven along it meets the same balls with Bullet's counts the same.

@@ -9,6 +9,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/gameobject.h"
+#include "engine/core/kept_position.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"

@@ -25,7 +25,7 @@ void CharterScript::update() {
 void CharterScript::Move() {
     if (isCollideWithPoliceCar) return;
     engine::Transform& t = transform();
-    const engine::Vec3 waypoint = Targets.at(counter)->transform().position();
+    const engine::Vec3 waypoint = waypoint_.of(Targets.at(counter));
     const engine::Vec3 now = engine::move_towards(t.position(), waypoint, speed * engine::time::delta());
     t.set_position(now);
     t.look_at({waypoint.x, now.y, waypoint.z});

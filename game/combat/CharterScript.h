@@ -26,6 +26,9 @@ public:
     void update() override;
 
     void Move();
+
+private:
+    engine::KeptPosition waypoint_;  // of the waypoint being walked to
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/kept_position.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/tag_query.h"
 #include "engine/ui/ui.h"
@@ -387,6 +389,54 @@ TEST_F(EngineTest, APassOfTheSightQueryHandsOverWhatIsWithinInOrder) {
     EXPECT_EQ(within(), "ACE");
     made[0]->transform().set_position({5, 0, 1});  // out of the cone
     EXPECT_EQ(within(), "CE");
+}
+
+// A kept position is the one the transform gives, to the bit, and it is read again after every
+// change that may move it: of the object, of one above it, of its parent, of which object is asked
+// for, and after any object was made or deleted. A move elsewhere keeps it.
+TEST_F(EngineTest, AKeptPositionIsReadAgainAfterEachChangeThatMayMoveIt) {
+    GameObject& carrier = e.create_object("carrier");
+    GameObject& other = e.create_object("other");
+    GameObject& waypoint = e.create_object("waypoint", &carrier.transform());
+    waypoint.transform().set_local_position({0.1f, 0.2f, 5});
+    carrier.transform().set_rotation(Quat::euler({0, 33, 0}));
+    frames(1);
+    KeptPosition kept;
+    Ref<GameObject> asked = waypoint;
+    size_t reads = 0;
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool read_again;
+    };
+    const std::vector<Case> cases{
+        {"none", [] {}, true},  // the first read
+        {"nothing", [] {}, false},
+        {"another object moved", [&] { other.transform().set_position({3, 0, 0}); }, false},
+        {"a frame", [&] { frames(1); }, false},
+        {"the object moved", [&] { waypoint.transform().set_local_position({1, 0, 7}); }, true},
+        {"the one above it turned", [&] { carrier.transform().set_rotation(Quat::euler({0, 71, 0})); }, true},
+        {"its scale above it", [&] { carrier.transform().set_local_scale({2, 2, 2}); }, true},
+        {"a new parent", [&] { waypoint.transform().set_parent(&other.transform(), false); }, true},
+        {"another object asked for", [&] { asked = other; }, true},
+        {"the first asked for again", [&] { asked = waypoint; }, true},
+        {"an object made", [&] { e.create_object("newcomer"); }, true},
+        {"nothing after that", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const Vec3 p = kept.of(asked);
+        const Vec3 fresh = asked->transform().position();
+        EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0) << c.change;
+        reads += c.read_again;
+        EXPECT_EQ(kept.reads(), reads) << c.change;
+    }
+    e.destroy(waypoint);  // the one last read
+    frames(1);
+    EXPECT_THROW(kept.of(asked), MissingReferenceError) << "the object deleted";
+    asked = Ref<GameObject>();
+    EXPECT_THROW(kept.of(asked), MissingReferenceError) << "an empty reference";
+    EXPECT_THROW(KeptPosition().of(asked), MissingReferenceError) << "an empty reference, first";
 }
 
 TEST_F(EngineTest, TaggedTemplatesAreNotFound) {

@@ -1,7 +1,5 @@
 // The broadphase the physics world gives Bullet, driven on its own beside Bullet's own: whatever way
 // it finds a box's pairs, its pair list, counts and trees must stay Bullet's, call by call.
-#include "engine/physics/ray_grid.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +7,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/physics/ray_grid.h"
 
 namespace physics_test {
 namespace {
@@ -27,14 +28,14 @@ struct Side {
 
     void add(const btVector3& lo, const btVector3& hi, bool dynamic, btDispatcher* d) {
         owners.push_back(std::make_unique<btCollisionObject>());
-        proxies.push_back(bp->createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, owners.back().get(),
-                                          dynamic ? kDynamic : kStatic,
-                                          dynamic ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ kStatic, d));
+        proxies.push_back(bp->createProxy(
+            lo, hi, BOX_SHAPE_PROXYTYPE, owners.back().get(), dynamic ? kDynamic : kStatic,
+            dynamic ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ kStatic, d));
     }
     // Everything a later pair or step could depend on.
     std::vector<long long> state() const {
-        std::vector<long long> s{bp->m_newpairs, bp->m_updates_call, bp->m_updates_done, bp->m_needcleanup,
-                                 bp->m_sets[0].m_leaves, bp->m_sets[1].m_leaves};
+        std::vector<long long> s{bp->m_newpairs,    bp->m_updates_call,     bp->m_updates_done,
+                                 bp->m_needcleanup, bp->m_sets[0].m_leaves, bp->m_sets[1].m_leaves};
         const btBroadphasePairArray& pairs = bp->getOverlappingPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
             s.push_back(pairs[i].m_pProxy0->getUid());
@@ -46,8 +47,8 @@ struct Side {
 
 // Boxes of every size (some only on the grid's coarser levels, some in its list of wide ones) join,
 // move by less than a leaf's margin, by a few units across the grid's cells, and far, and leave;
-// some of them (few of the large ones) are of the dynamic group, so that a moved box meets none, one or several
-// boxes its pairs are kept with. After every call the three sides agree: Bullet's own broadphase,
+// some of them (few of the large ones) are of the dynamic group, so that a moved box meets none, one or
+// several boxes its pairs are kept with. After every call the three sides agree: Bullet's own broadphase,
 // ours finding pairs through the grid where it can, and ours walking the trees for every box.
 TEST(Broadphase, PairsFoundThroughTheGridAreThoseOfBulletsWalksInOrderAndCount) {
     btDefaultCollisionConfiguration config;
@@ -64,7 +65,10 @@ TEST(Broadphase, PairsFoundThroughTheGridAreThoseOfBulletsWalksInOrderAndCount) 
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto size_of = [&] {
         const float r = uniform(0, 1);
-        return r < 0.8f ? uniform(0.3f, 4) : r < 0.93f ? uniform(8, 40) : r < 0.98f ? uniform(60, 300) : 5000.f;
+        return r < 0.8f    ? uniform(0.3f, 4)
+               : r < 0.93f ? uniform(8, 40)
+               : r < 0.98f ? uniform(60, 300)
+                           : 5000.f;
     };
     struct Box {
         btVector3 lo, hi;

@@ -24,7 +24,7 @@ std::array<RayGrid::Level, RayGrid::kLevels> RayGrid::make_levels() {
     return levels;
 }
 
-void RayGrid::add(btBroadphaseProxy* proxy, const btDbvtVolume& leaf) {
+void RayGrid::add(btDbvtProxy* proxy) {
     uint32_t index;
     if (!free_items_.empty()) {
         index = free_items_.back();
@@ -40,7 +40,7 @@ void RayGrid::add(btBroadphaseProxy* proxy, const btDbvtVolume& leaf) {
     it.proxy = proxy;
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
-    filed_[index] = {leaf.Mins(), leaf.Maxs()};
+    filed_[index] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
     file(index);
     reserve(size());
 }
@@ -101,12 +101,13 @@ void RayGrid::file_again() {
 // grew past it is filed anew. One that shrank is not moved down: queries only read a little more.
 // Between two calls a leaf's box only shrinks, when its proxy moves to Bullet's fixed tree and the
 // leaf there holds the proxy's own box: the cells filed for the larger one still hold it.
-void RayGrid::moved(btBroadphaseProxy* proxy, const btDbvtVolume& leaf) {
+void RayGrid::moved(btDbvtProxy* proxy) {
     const uint32_t index = static_cast<uint32_t>(owner_of(proxy)->getUserIndex3());
     Item& it = items_[index];
     it.min = proxy->m_aabbMin;
     it.max = proxy->m_aabbMax;
     Filed& filed = filed_[index];
+    const btDbvtVolume& leaf = proxy->leaf->volume;
     // Bullet sets every active box again at each step, mostly to what it was.
     if (filed.min == leaf.Mins() && filed.max == leaf.Maxs()) return;
     filed = {leaf.Mins(), leaf.Maxs()};
@@ -281,7 +282,7 @@ btBroadphaseProxy* RayGridBroadphase::createProxy(const btVector3& aabbMin, cons
         if (!pairs_through_grid(box, proxy))
             for (const btDbvt& set : m_sets) pairs_with(set, box, proxy);
     }
-    grid_.add(proxy, proxy->leaf->volume);
+    grid_.add(proxy);
     return proxy;
 }
 
@@ -337,9 +338,10 @@ void RayGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
 // Bullet marks that it walks, and only then, by asking for a clean-up of the pairs.
 void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     if (m_deferedcollide || !own_walks_) {
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
-        grid_.moved(absproxy, static_cast<btDbvtProxy*>(absproxy)->leaf->volume);
+        grid_.moved(proxy);
         return;
     }
     const bool cleanup = m_needcleanup;
@@ -347,7 +349,6 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
     m_deferedcollide = true;
     btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
     m_deferedcollide = false;
-    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     if (m_needcleanup) {
         const btDbvtVolume box = proxy->leaf->volume;
         if (!pairs_through_grid(box, proxy)) {
@@ -356,7 +357,7 @@ void RayGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
         }
     }
     m_needcleanup = m_needcleanup || cleanup;
-    grid_.moved(absproxy, proxy->leaf->volume);
+    grid_.moved(proxy);
 }
 
 // Bullet's stage lists are its own file's helpers; these are the same two steps. The order of a

@@ -23,11 +23,11 @@ public:
     static constexpr float kFinestCell = 8.f;
     static constexpr int kMaxSpan = 4;
 
-    // A box is filed by `leaf`, the box its tree leaf holds, which holds the proxy's own box and
-    // may be larger. Rays test the proxy's box; a box looking for what it meets tests leaves.
-    void add(btBroadphaseProxy* proxy, const btDbvtVolume& leaf);
+    // A box is filed by the box its tree leaf holds, which holds the proxy's own box and may be
+    // larger. Rays test the proxy's box; a box looking for what it meets tests leaves.
+    void add(btDbvtProxy* proxy);
     void remove(btBroadphaseProxy* proxy);
-    void moved(btBroadphaseProxy* proxy, const btDbvtVolume& leaf);  // after its box changed
+    void moved(btDbvtProxy* proxy);  // after its box changed
 
     // Calls f(proxy, box min, box max) once for each box that overlaps [low, high], and for no other. A query box
     // over more than kMaxQueryCells cells of a level that holds boxes calls nothing and answers

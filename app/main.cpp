@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "engine/core/allocator.h"
 #include "engine/scenario/suggest.h"
 
 #ifndef ROBOSHIFT_VERSION
@@ -171,7 +172,8 @@ std::string scenes_dir(const CommonOptions& o) { return o.scenes_dir.empty() ? s
 int main(int argc, char** argv) {
     CLI::App root{"roboshift: the game logic and its engine, headless", "roboshift"};
     root.require_subcommand(1);
-    root.set_version_flag("--version", std::string("roboshift ") + ROBOSHIFT_VERSION);
+    root.set_version_flag("--version",
+                         std::string("roboshift ") + ROBOSHIFT_VERSION + " (heap: " + engine::allocator_name() + ")");
     root.footer("Run `roboshift COMMAND --help` for a command's options.");
     root.option_defaults()->always_capture_default();
     // Each subcommand gets its own copy of the common options.

@@ -13,12 +13,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/allocator.h"
 #include "engine/core/engine.h"
 #include "tests/support/private_dir.h"
 
 using namespace engine;
 
 namespace {
+
+// The heap decides much of a load's figure and some of a large city's frame, so the report names it.
+const bool heap_named = [] {
+    benchmark::AddCustomContext("heap", engine::allocator_name());
+    return true;
+}();
 
 EngineConfig bench_config(const std::string& scenes = "") {
     EngineConfig c;

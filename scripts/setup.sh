@@ -5,7 +5,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libbox2d-dev libsqlite3-dev
-  libssl-dev libturbojpeg0-dev libmcrypt-dev clang libclang-rt-14-dev libtinyxml2-dev)
+  libssl-dev libturbojpeg0-dev libmcrypt-dev clang libclang-rt-14-dev libtinyxml2-dev
+  libmimalloc-dev)
 viewer_packages=(libsdl2-dev libimgui-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth fonts-dejavu-core)
 
 missing_of() {

@@ -1,14 +1,19 @@
-// A steady frame allocates nothing: counted with a replacement of the global allocator.
+// A steady frame allocates nothing (counted with a replacement of the global operator new), and the
+// heap the build names is the one every library allocates from.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <LinearMath/btAlignedAllocator.h>
+
+#include "engine/core/allocator.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -225,4 +230,30 @@ TEST(CityAllocations, SteadyGameplayFramesAllocateNothing) {
     EXPECT_TRUE(sticks.front()->held());
     EXPECT_TRUE(allocating.empty()) << allocating.size() << " steady frames allocate, first: " << allocating.front();
     EXPECT_EQ(e.escaped_errors(), 0u);
+}
+
+// The heap a build names is the one that serves the process: this program's own mallocs, Bullet's
+// (from its shared library), and the C library's inside its own functions. A build whose link put
+// the C library's malloc ahead of mimalloc's would name mimalloc and fail here.
+TEST(Heap, TheHeapTheBuildNamesServesEveryLibrary) {
+    const std::string name = engine::allocator_name();
+    const bool replaced = name != "system";
+    if (replaced) {
+        EXPECT_EQ(name.rfind("mimalloc 2.", 0), 0u) << name;
+    }
+
+    void* own = std::malloc(48);
+    void* bullet = btAlignedAlloc(48, 16);
+    char* copied = strdup("a text the C library copies");
+    auto made = std::make_unique<std::string>(64, 'x');  // through this program's operator new
+    const void* blocks[] = {own, bullet, copied, made->data()};
+    for (const void* p : blocks)
+        EXPECT_EQ(engine::from_replaced_heap(p), replaced) << name;
+    std::free(copied);
+    btAlignedFree(bullet);
+    std::free(own);
+
+    int on_stack = 0;
+    EXPECT_FALSE(engine::from_replaced_heap(&on_stack));
+    EXPECT_FALSE(engine::from_replaced_heap(nullptr));
 }

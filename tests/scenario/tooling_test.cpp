@@ -383,7 +383,7 @@ TEST_F(Cli, NamesWhatWasWrong) {
         std::string out, err;  // parts of each
     } cases[] = {
         {"", 2, "Usage: roboshift [OPTIONS] SUBCOMMAND", ""},
-        {"--version", 0, "roboshift 0.1.0", ""},
+        {"--version", 0, "roboshift 0.1.0 (heap: ", ""},
         {"frob", 2, "", "roboshift: unknown command \"frob\""},
         {"rnu x.scn", 2, "", "unknown command \"rnu\"; did you mean \"run\"?"},
         {"scenes chek", 2, "", "roboshift scenes: unknown command \"chek\"; did you mean \"check\"?"},

@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// "mimalloc <major>.<minor>.<patch>" when the build replaced the C library's heap, else "system".
+// "mimalloc <major>.<minor>.<patch>" when the build replaced the C library's heap, with ", 2 MB
+// pages" when its segments are asked for in large pages (the default); else "system".
 std::string allocator_name();
 
 // True when p was handed out by the replacing heap; always false in a build without one.

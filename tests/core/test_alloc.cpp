@@ -240,6 +240,8 @@ TEST(Heap, TheHeapTheBuildNamesServesEveryLibrary) {
     const bool replaced = name != "system";
     if (replaced) {
         EXPECT_EQ(name.rfind("mimalloc 2.", 0), 0u) << name;
+        // Large pages are asked for unless the environment says otherwise.
+        if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) EXPECT_NE(name.find(", 2 MB pages"), std::string::npos) << name;
     }
 
     void* own = std::malloc(48);

@@ -241,7 +241,9 @@ TEST(Heap, TheHeapTheBuildNamesServesEveryLibrary) {
     if (replaced) {
         EXPECT_EQ(name.rfind("mimalloc 2.", 0), 0u) << name;
         // Large pages are asked for unless the environment says otherwise.
-        if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) EXPECT_NE(name.find(", 2 MB pages"), std::string::npos) << name;
+        if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) {
+            EXPECT_NE(name.find(", 2 MB pages"), std::string::npos) << name;
+        }
     }
 
     void* own = std::malloc(48);

@@ -40,8 +40,11 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
+            // -noreset: by default the server resets when its last client leaves, and a viewer run
+            // that connects during that reset loses its connection ("X connection ... broken"),
+            // which a loaded machine made happen between two of a test's runs.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -3,6 +3,8 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -236,6 +238,37 @@ void Transform::look_at(Vec3 target, Vec3 world_up) {
     Vec3 d = target - position();
     if (d.sqr_magnitude() < 1e-12f) return;
     set_rotation(Quat::look_rotation(d, world_up));
+}
+
+namespace {
+// Bit for bit: +0 and -0 are equal and turn differently. The same bits in give the same bits out.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    using Words = std::array<uint32_t, sizeof(T) / 4>;
+    return std::bit_cast<Words>(a) == std::bit_cast<Words>(b);
+}
+}  // namespace
+
+// set_rotation's result depends on the rotation asked for and on the parent's world rotation
+// alone, and the rotation asked for on the normalised direction and the up vector alone (it
+// normalises the direction first), so equal inputs give the local rotation the last turn gave.
+// The world pose then needs no change either: kept or worked out, it is the parent's times it.
+void Transform::look_at(Vec3 target, Vec3 world_up, LookAtMemo& memo) {
+    const Vec3 d = target - position();
+    if (d.sqr_magnitude() < 1e-12f) return;
+    const Vec3 forward = d.normalized();
+    const Quat parent_rotation = parent_ ? parent_->rotation() : Quat::identity();
+    if (memo.turned_ == this && memo.parent_ == parent_ && same_bits(forward, memo.forward_) &&
+        same_bits(world_up, memo.up_) && same_bits(parent_rotation, memo.parent_rotation_) &&
+        same_bits(local_rotation_, memo.local_rotation_))
+        return;
+    set_rotation(Quat::look_rotation(d, world_up));
+    memo.turned_ = this;
+    memo.parent_ = parent_;
+    memo.forward_ = forward;
+    memo.up_ = world_up;
+    memo.parent_rotation_ = parent_rotation;
+    memo.local_rotation_ = local_rotation_;
 }
 
 void Transform::set_parent(Transform* parent, bool world_position_stays) {

@@ -42,6 +42,24 @@ struct TransformStamps {
 };
 }  // namespace detail
 
+class Transform;
+
+// What a transform's last turn through Transform::look_at(target, up, memo) started from and
+// left, for a caller that turns one transform again and again, mostly to the same direction (a car
+// on a straight road). A turn is a chain of square roots and divisions: two normalisations, a
+// matrix made a quaternion, the parent's rotation taken out. While the direction to the target
+// (normalised), the up vector, the parent and its world rotation are those of the last turn, to
+// the bit, and the local rotation is still the one that turn left, the turn would leave the same
+// rotation again, and the transform is left as it is. One memo serves one transform.
+class LookAtMemo {
+private:
+    friend class Transform;
+    const Transform* turned_ = nullptr;  // none yet
+    const Transform* parent_ = nullptr;
+    Vec3 forward_, up_;
+    Quat parent_rotation_, local_rotation_;
+};
+
 class Transform final : public Component {
 public:
     // Local pose, relative to the parent.
@@ -95,6 +113,8 @@ public:
     void rotate(Vec3 euler, Space space = Space::Self);
     void rotate_around(Vec3 point, Vec3 axis, float degrees);
     void look_at(Vec3 target, Vec3 world_up = Vec3::up());
+    // The same turn, skipped when `memo` shows it would change nothing; no change is stamped then.
+    void look_at(Vec3 target, Vec3 world_up, LookAtMemo& memo);
     void look_at(const Transform& target) { look_at(target.position()); }
 
     Vec3 transform_point(Vec3 p) const;

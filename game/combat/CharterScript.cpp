@@ -28,7 +28,7 @@ void CharterScript::Move() {
     const engine::Vec3 waypoint = waypoint_.of(Targets.at(counter));
     const engine::Vec3 now = engine::move_towards(t.position(), waypoint, speed * engine::time::delta());
     t.set_position(now);
-    t.look_at({waypoint.x, now.y, waypoint.z});
+    t.look_at({waypoint.x, now.y, waypoint.z}, engine::Vec3::up(), turn_);
     if (engine::distance(waypoint, now) >= kArrived) return;
     if (!isComplete) {
         if (counter == static_cast<int32_t>(Targets.size()) - 1)

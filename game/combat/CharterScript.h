@@ -29,6 +29,7 @@ public:
 
 private:
     engine::KeptPosition waypoint_;  // of the waypoint being walked to
+    engine::LookAtMemo turn_;  // the roads run straight from waypoint to waypoint
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // every row reads the poses first, so an answer kept from before the change would show.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "engine/core/engine.h"
@@ -124,4 +125,80 @@ TEST_F(EngineTest, PlacingAChildInWorldSpaceKeepsItsPoseAsIfWorkedOutAnew) {
         same(kept, child.world_pose(), "against the pose worked out anew");
     }
     child.set_watcher(nullptr);
+}
+
+// A turn through a memo must leave the transform to the bit as a plain turn leaves its twin, and
+// must be skipped (no change stamped) only where it would change nothing. Each row changes both
+// twins alike, places them and turns them to a target; the rows run on roots and on children of a
+// moved, scaled parent (whose positions come back from local space unrounded), where the parent's
+// turns count.
+TEST_F(EngineTest, ATurnThroughAMemoIsSkippedOnlyWhereItWouldChangeNothing) {
+    struct Row {
+        const char* why;
+        std::function<void(Transform& t)> before;  // on each twin, before it is placed
+        Vec3 position, target, up;
+        bool skipped_root, skipped_child;
+    };
+    const Vec3 up = Vec3::up();
+    const auto nothing = [](Transform&) {};
+    const auto turn_parent = [](Quat q) {
+        return [q](Transform& t) {
+            if (t.parent()) t.parent()->set_local_rotation(q);
+        };
+    };
+    const Row rows[] = {
+        {"the first turn", nothing, {0, 0, 0}, {0, 0, 10}, up, false, false},
+        {"driving straight on", nothing, {0, 0, 1.5f}, {0, 0, 10}, up, true, true},
+        {"and on", nothing, {0, 0, 2.75f}, {0, 0, 10}, up, true, true},
+        // Half a turn about y: positions still come back unrounded, and so the direction is the same.
+        {"the parent turns", turn_parent(Quat{0, 1, 0, 0}), {0, 0, 3}, {0, 0, 10}, up, true, false},
+        {"the parent turns back", turn_parent(Quat::identity()), {0, 0, 3.5f}, {0, 0, 10}, up, true, false},
+        {"straight on", nothing, {0, 0, 3.75f}, {0, 0, 10}, up, true, true},
+        {"the parent is only moved", [](Transform& t) { if (t.parent()) t.parent()->translate({1, 0, 0}); },
+         {0, 0, 4}, {0, 0, 10}, up, true, true},
+        {"someone else turns it", [](Transform& t) { t.set_local_rotation(Quat::euler({0, 45, 0})); },
+         {0, 0, 4.5f}, {0, 0, 10}, up, false, false},
+        {"a new waypoint to the side", nothing, {0, 0, 5}, {8, 0, 5}, up, false, false},
+        {"straight on to it", nothing, {1, 0, 5}, {8, 0, 5}, up, true, true},
+        {"a target too close to turn to", nothing, {8, 0, 5}, {8, 0, 5}, up, true, true},
+        {"a diagonal", nothing, {0, 0, 0}, {3, 0, 4}, up, false, false},
+        {"the same direction, twice as far", nothing, {0, 0, 0}, {6, 0, 8}, up, true, true},
+        {"another up", nothing, {0, 0, 0}, {6, 0, 8}, {0, 0.6f, 0.8f}, false, false},
+        {"straight ahead along z", nothing, {0, 0, 0}, {0, 0, 10}, up, false, false},
+        // Equal to the last direction, not the same bits, and it turns to other bits.
+        {"the same, its x a negative zero", nothing, {0, 0, 0}, {-0.f, 0, 10}, up, false, false},
+    };
+    for (bool child : {false, true}) {
+        SCOPED_TRACE(child ? "children" : "roots");
+        Transform* parents[2] = {nullptr, nullptr};
+        Transform* twins[2];
+        for (int i = 0; i < 2; ++i) {
+            if (child) {
+                parents[i] = &e.create_object("Parent").transform();
+                parents[i]->set_local_position({2, 1, -3});
+                parents[i]->set_local_scale({2, 2, 2});
+            }
+            twins[i] = &e.create_object("Car", parents[i]).transform();
+        }
+        Transform& plain = *twins[0];
+        Transform& memoed = *twins[1];
+        LookAtMemo memo;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.why);
+            for (Transform* t : twins) {
+                row.before(*t);
+                t->set_position(row.position);
+            }
+            plain.look_at(row.target, row.up);
+            const uint64_t stamped = memoed.changed_at();
+            memoed.look_at(row.target, row.up, memo);
+            EXPECT_EQ(memoed.changed_at() == stamped, child ? row.skipped_child : row.skipped_root) << "skipped";
+            const Quat a = plain.local_rotation(), b = memoed.local_rotation();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "local rotation";
+            const Transform::Pose pa = plain.world_pose(), pb = memoed.world_pose();
+            EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0) << "world pose";
+        }
+        for (Transform* t : twins) e.destroy(t->root().game_object());
+        frames(1);
+    }
 }

@@ -33,6 +33,7 @@ void RayGrid::add(btDbvtProxy* proxy) {
         index = static_cast<uint32_t>(items_.size());
         items_.emplace_back();
         filed_.emplace_back();
+        wide_at_.emplace_back();
     }
     owner_of(proxy)->setUserIndex3(static_cast<int>(index));
     Item& it = items_[index];
@@ -80,7 +81,7 @@ void RayGrid::release_filing_anew() {
 void RayGrid::file_again() {
     ++times_filed_anew_;
     for (Level& l : levels_) {
-        std::fill(l.slots.begin(), l.slots.end(), Slot{0, kNone});
+        std::fill(l.slots.begin(), l.slots.end(), Slot{0, kNone, kNone});
         l.used = 0;
         l.items = 0;
     }
@@ -132,7 +133,7 @@ void RayGrid::file(uint32_t index) {
         return;
     }
     it.level = -1;
-    it.wide_at = static_cast<uint32_t>(wide_.size());
+    wide_at_[index] = static_cast<uint32_t>(wide_.size());
     wide_.push_back(index);
 }
 
@@ -151,8 +152,8 @@ void RayGrid::unfile(uint32_t index) {
     Item& it = items_[index];
     if (it.level < 0) {
         const uint32_t last = wide_.back();
-        wide_[it.wide_at] = last;
-        items_[last].wide_at = it.wide_at;
+        wide_[wide_at_[index]] = last;
+        wide_at_[last] = wide_at_[index];
         wide_.pop_back();
         return;
     }
@@ -169,7 +170,7 @@ RayGrid::Slot* RayGrid::find(Level& l, uint64_t key) {
     const size_t mask = l.slots.size() - 1;
     for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask) {
         Slot& s = l.slots[i];
-        if (s.head == kNone) return nullptr;
+        if (s.item == kNone) return nullptr;
         if (s.key == key) return &s;
     }
 }
@@ -188,7 +189,9 @@ uint32_t RayGrid::new_link(uint32_t item, uint32_t next) {
 void RayGrid::link(Level& l, int x, int z, uint32_t index) {
     const uint64_t key = key_of(x, z);
     if (Slot* s = find(l, key)) {
-        s->head = new_link(index, s->head);
+        // The new item comes first, as it would at the head of a list.
+        s->next = new_link(s->item, s->next);
+        s->item = index;
         return;
     }
     if ((l.used + 1) * 2 > l.slots.size()) {
@@ -197,21 +200,29 @@ void RayGrid::link(Level& l, int x, int z, uint32_t index) {
     }
     const size_t mask = l.slots.size() - 1;
     size_t i = hash_of(key) & mask;
-    while (l.slots[i].head != kNone) i = (i + 1) & mask;
-    l.slots[i] = {key, new_link(index, kNone)};
+    while (l.slots[i].item != kNone) i = (i + 1) & mask;
+    l.slots[i] = {key, index, kNone};
     ++l.used;
 }
 
 void RayGrid::unlink(Level& l, int x, int z, uint32_t index) {
     Slot* s = find(l, key_of(x, z));
     if (!s) return;
-    uint32_t* at = &s->head;
+    if (s->item == index) {
+        if (s->next == kNone) return erase(l, s);
+        // The second item moves up into the slot.
+        const uint32_t k = s->next;
+        s->item = links_[k].item;
+        s->next = links_[k].next;
+        free_links_.push_back(k);
+        return;
+    }
+    uint32_t* at = &s->next;
     while (*at != kNone && links_[*at].item != index) at = &links_[*at].next;
     if (*at == kNone) return;
     const uint32_t k = *at;
     *at = links_[k].next;
     free_links_.push_back(k);
-    if (s->head == kNone) erase(l, s);
 }
 
 // Linear probing without tombstones: the entries after the freed slot that could sit in it move up.
@@ -221,7 +232,7 @@ void RayGrid::erase(Level& l, Slot* slot) {
     size_t j = i;
     for (;;) {
         j = (j + 1) & mask;
-        if (l.slots[j].head == kNone) break;
+        if (l.slots[j].item == kNone) break;
         const size_t home = hash_of(l.slots[j].key) & mask;
         // Slot j may stay where it is when its home lies cyclically in (i, j].
         const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
@@ -229,7 +240,8 @@ void RayGrid::erase(Level& l, Slot* slot) {
         l.slots[i] = l.slots[j];
         i = j;
     }
-    l.slots[i].head = kNone;
+    l.slots[i].item = kNone;
+    l.slots[i].next = kNone;
     --l.used;
 }
 
@@ -250,14 +262,14 @@ void RayGrid::reserve(size_t items) {
 }
 
 void RayGrid::resize(Level& l, size_t slots) {
-    std::vector<Slot> old(slots, Slot{0, kNone});
+    std::vector<Slot> old(slots, Slot{0, kNone, kNone});
     old.swap(l.slots);
     l.used = 0;
     const size_t mask = l.slots.size() - 1;
     for (const Slot& s : old) {
-        if (s.head == kNone) continue;
+        if (s.item == kNone) continue;
         size_t i = hash_of(s.key) & mask;
-        while (l.slots[i].head != kNone) i = (i + 1) & mask;
+        while (l.slots[i].item != kNone) i = (i + 1) & mask;
         l.slots[i] = s;
         ++l.used;
     }

@@ -62,13 +62,13 @@ private:
         bool fits() const { return x1 - x0 < kMaxSpan && z1 - z0 < kMaxSpan; }
         bool operator==(const Cells&) const = default;
     };
-    struct Item {
+    // One cache line: a query reads the box, proxy and stamp of each item it meets.
+    struct alignas(64) Item {
         btVector3 min, max;
         btBroadphaseProxy* proxy = nullptr;
+        uint32_t stamp = 0;  // the last query that looked at it
         int level = -1;  // -1: in the wide list
         Cells cells;     // those it is filed in
-        uint32_t stamp = 0;  // the last query that looked at it
-        uint32_t wide_at = 0;  // its place in wide_
     };
     // The box an item was filed by, beside the items so that rays read only theirs.
     struct Filed {
@@ -78,9 +78,12 @@ private:
         uint32_t item;
         uint32_t next;
     };
+    // A cell's first item sits in its slot, the others in links after it: most cells hold one box,
+    // and a query then reads no link.
     struct Slot {
         uint64_t key;
-        uint32_t head;  // kNone: free slot
+        uint32_t item;  // kNone: free slot
+        uint32_t next;  // the link of the second item; kNone: none
     };
     // One level: open addressing, linear probing, deletion by shifting back (no tombstones), so
     // that cars driving from cell to cell never make the table grow.
@@ -124,6 +127,7 @@ private:
     std::array<Level, kLevels> levels_ = make_levels();
     std::vector<Item> items_;
     std::vector<Filed> filed_;  // one for each item
+    std::vector<uint32_t> wide_at_;  // one for each item: its place in wide_ while it is there
     std::vector<uint32_t> free_items_;
     // A box that goes leaves its links where they are, marked gone (no proxy); queries pass over
     // them. Once there are enough of them, the levels are filed anew from the boxes left and the
@@ -248,14 +252,15 @@ bool RayGrid::visit(const btVector3& low, const btVector3& high, const std::vect
             for (int z = range[i].z0; z <= range[i].z1; ++z) {
                 const Slot* s = find(l, key_of(x, z));
                 if (!s) continue;
-                for (uint32_t k = s->head; k != kNone; k = links_[k].next) {
-                    const uint32_t index = links_[k].item;
+                auto meet = [&](uint32_t index) {
                     Item& it = items_[index];
-                    if (it.stamp == query_) continue;
+                    if (it.stamp == query_) return;
                     it.stamp = query_;
                     const Box& b = boxes[index];
                     if (it.proxy && overlaps(b)) f(it.proxy, b.min, b.max);
-                }
+                };
+                meet(s->item);
+                for (uint32_t k = s->next; k != kNone; k = links_[k].next) meet(links_[k].item);
             }
     }
     return true;

@@ -231,13 +231,13 @@ const SubsystemRegistrar kAfter("bench-step-clock-after", 21, [](Engine&) { retu
 
 // `logic_us` is a frame less its physics step (`physics_us`); the per-car figures divide by the
 // cars found.
-void BM_CityFrame(benchmark::State& state) {
+void play_city(benchmark::State& state, int64_t warm_up) {
     const int cars = static_cast<int>(state.range(0));
     EngineConfig c = bench_config(city_folder(cars));
     c.assets_dir = std::string(RS_SOURCE_DIR) + "/assets";
     Engine e(c);
     e.load_now("City");
-    for (int i = 0; i < 30; ++i) e.frame(0.02);
+    for (int64_t i = 0; i < warm_up; ++i) e.frame(0.02);
     g_step_s = 0;
     double frame_s = 0;
     for (auto _ : state) {
@@ -254,11 +254,17 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["logic_ns_per_car"] = found > 0 ? (frame_s - g_step_s) / it / found * 1e9 : 0;
     state.counters["frame_ns_per_car"] = found > 0 ? frame_s / it / found * 1e9 : 0;
 }
+void BM_CityFrame(benchmark::State& state) { play_city(state, 30); }
 BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 // A known number of frames, for counting instructions per frame (valgrind --tool=callgrind
 // --toggle-collect='*city_frame*'): the timed runs choose their own iteration counts, and the call
 // counts callgrind reports for a function collection is toggled on at are not the calls made.
-BENCHMARK(BM_CityFrame)->Name("BM_CityFrameCounted")->Arg(4000)->Arg(40000)->Iterations(50)->Unit(benchmark::kMicrosecond);
+// The second argument is the frames played first. In the hundred or so frames after the load the
+// driving cars have not yet reached their first waypoint and most still drive along an axis, so
+// that their turns change nothing; a timed run's frames are mostly later ones, as are those
+// counted after 2,000 frames.
+void BM_CityFrameCounted(benchmark::State& state) { play_city(state, state.range(1)); }
+BENCHMARK(BM_CityFrameCounted)->Args({4000, 30})->Args({4000, 2000})->Args({40000, 30})->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 // A timed reload, on its own for instruction counts (valgrind --toggle-collect=*city_reload*): the
 // first load, which reads the files, is left out.

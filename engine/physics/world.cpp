@@ -775,8 +775,12 @@ void World::sync() {
 
 // Watching transforms --------------------------------------------------------------------------------
 
+// A member on its body's own object is not queued: the body is, by this same watch, and a member
+// in the list would only queue its body again.
 void TransformWatch::on_transform_changed(Transform&) {
-    colliders.each([&](ColliderRec& r) { world->queue_moved(r); });
+    colliders.each([&](ColliderRec& r) {
+        if (!(r.member && r.body->go == r.go)) world->queue_moved(r);
+    });
     bodies.each([&](BodyRec& b) { world->queue_moved(b); });
 }
 

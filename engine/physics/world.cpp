@@ -106,6 +106,9 @@ inline bool same_fields(const ColliderRec& r) {
     return false;
 }
 
+// key_of(r, scale) == r.built, without building the key.
+inline bool same_key(const ColliderRec& r, Vec3 scale) { return scale == r.built.scale && same_fields(r); }
+
 // What push_own and push_body would find nothing to do for: the same trigger flag, layer and
 // fields, and no transform change since the record was last compared. Most records, most syncs.
 inline bool own_unchanged(const ColliderRec& r) {
@@ -871,7 +874,7 @@ void World::push_body(BodyRec& b) {
         // Frames come from the transforms' kept poses: asking twice costs nothing.
         const Frame mf = frame_of(m->go->transform());
         if (on_body) body_frame = mf;
-        if (!(key_of(*m, mf.scale) == m->built)) {
+        if (!same_key(*m, mf.scale)) {
             build_shape(*m, mf.scale);
             reshape = true;
         } else if (!on_body && !b.single && !reshape) {
@@ -928,7 +931,7 @@ void World::push_own(ColliderRec& r) {
     // Unmoved, the frame is the one last pushed, and only the collider's fields can reshape it.
     if (!moved && same_fields(r)) return;
     const Frame f = moved ? frame_of(r.go->transform()) : r.pose;
-    if (!(key_of(r, f.scale) == r.built)) {
+    if (!same_key(r, f.scale)) {
         build_shape(r, f.scale);
         world_->removeCollisionObject(r.object.get());
         r.object->setCollisionShape(r.shape.get());

@@ -259,10 +259,10 @@ BENCHMARK(BM_CityFrame)->Arg(40)->Arg(400)->Arg(4000)->Arg(40000)->Unit(benchmar
 // A known number of frames, for counting instructions per frame (valgrind --tool=callgrind
 // --toggle-collect='*city_frame*'): the timed runs choose their own iteration counts, and the call
 // counts callgrind reports for a function collection is toggled on at are not the calls made.
-// The second argument is the frames played first. In the hundred or so frames after the load the
-// driving cars have not yet reached their first waypoint and most still drive along an axis, so
-// that their turns change nothing; a timed run's frames are mostly later ones, as are those
-// counted after 2,000 frames.
+// The second argument is the frames played first. In the first 80 frames after the load every
+// driving car drives along an axis, so that its turns change nothing; later legs start a little
+// off their axis (a waypoint is reached within a tenth of a unit). A timed run's frames are mostly
+// later ones, as are those counted after 2,000 frames.
 void BM_CityFrameCounted(benchmark::State& state) { play_city(state, state.range(1)); }
 BENCHMARK(BM_CityFrameCounted)->Args({4000, 30})->Args({4000, 2000})->Args({40000, 30})->Iterations(50)->Unit(benchmark::kMicrosecond);
 

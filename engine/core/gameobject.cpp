@@ -250,8 +250,8 @@ bool same_bits(const T& a, const T& b) {
 }  // namespace
 
 // set_rotation's result depends on the rotation asked for and on the parent's world rotation
-// alone, and the rotation asked for on the normalised direction and the up vector alone (it
-// normalises the direction first), so equal inputs give the local rotation the last turn gave.
+// alone, and the rotation asked for on the normalised direction and the up vector alone, so equal
+// inputs give the local rotation the last turn gave.
 // The world pose then needs no change either: kept or worked out, it is the parent's times it.
 void Transform::look_at(Vec3 target, Vec3 world_up, LookAtMemo& memo) {
     const Vec3 d = target - position();
@@ -262,7 +262,7 @@ void Transform::look_at(Vec3 target, Vec3 world_up, LookAtMemo& memo) {
         same_bits(world_up, memo.up_) && same_bits(parent_rotation, memo.parent_rotation_) &&
         same_bits(local_rotation_, memo.local_rotation_))
         return;
-    set_rotation(Quat::look_rotation(d, world_up));
+    set_rotation(Quat::look_rotation_of_normalized(forward, world_up));
     memo.turned_ = this;
     memo.parent_ = parent_;
     memo.forward_ = forward;

@@ -65,8 +65,9 @@ Vec3 Quat::euler_angles() const {
     return {wrap360(ex * kRad2Deg), wrap360(ey * kRad2Deg), wrap360(ez * kRad2Deg)};
 }
 
-Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
-    Vec3 f = forward.normalized();
+Quat Quat::look_rotation(Vec3 forward, Vec3 up) { return look_rotation_of_normalized(forward.normalized(), up); }
+
+Quat Quat::look_rotation_of_normalized(Vec3 f, Vec3 up) {
     if (f.sqr_magnitude() == 0) return identity();
     Vec3 r = cross(up, f);
     if (r.sqr_magnitude() < 1e-12f) r = cross(Vec3::forward(), f);  // forward parallel to up

@@ -77,6 +77,8 @@ struct Quat {
     static Quat euler(Vec3 e) { return euler(e.x, e.y, e.z); }
     // The rotation whose forward is `forward` and whose up is as close to `up` as it can be.
     static Quat look_rotation(Vec3 forward, Vec3 up = Vec3::up());
+    // The same for `f` = forward.normalized(), for a caller that has normalised it already.
+    static Quat look_rotation_of_normalized(Vec3 f, Vec3 up);
     static Quat from_to_rotation(Vec3 from, Vec3 to);
 
     Quat operator*(Quat o) const {

@@ -483,6 +483,7 @@ BodyRec* World::nearest_body(GameObject& go) const {
 }
 
 void World::place(ColliderRec& r) {
+    r.settled_at = ColliderRec::kNever;
     if (!r.c->is_active_and_enabled()) return;
     BodyRec* target = nearest_body(*r.go);
     bool own = r.kind == ShapeKind::Controller || r.c->is_trigger;
@@ -572,6 +573,7 @@ ShapeKey World::key_of(const ColliderRec& r, Vec3 lossy) const {
 // (Re)builds the collider's shape when what it is made of changed; the old shape stays alive until
 // the end of the flush, since Bullet may still point at it.
 void World::build_shape(ColliderRec& r, Vec3 lossy) {
+    r.settled_at = ColliderRec::kNever;
     ShapeKey k = key_of(r, lossy);
     if (r.shape && k == r.built) return;
     r.built = k;
@@ -851,33 +853,44 @@ void World::push_body(BodyRec& b) {
     const bool moved = moved_since(b.go->transform(), b.seen);
     bool reshape = false, moved_child = false, relayered = false;
     std::optional<Frame> body_frame;  // the body's own, once a member on its object has asked for it
+    const uint64_t writes = WatchedFields::writes();
     for (ColliderRec* m : b.members) {
-        if (m->c->is_trigger) {
-            queue_pending(*m);
-            continue;
-        }
-        int layer = layer_of(*m->go);
-        if (layer != m->layer) {
-            m->layer = layer;
-            relayered = true;
+        // Found as placed, and no watched field written since: then the collider, which a moved
+        // car's push would otherwise read for its flag and fields alone, is not read.
+        const bool settled = m->settled_at == writes;
+        if (!settled) {
+            if (m->c->is_trigger) {
+                queue_pending(*m);
+                continue;
+            }
+            int layer = layer_of(*m->go);
+            if (layer != m->layer) {
+                m->layer = layer;
+                relayered = true;
+            }
         }
         const bool on_body = m->go == b.go;
         const bool m_moved = on_body ? moved : moved_since(m->go->transform(), m->seen);
         m->seen = now;
         if (!m_moved) {
-            if (!same_fields(*m)) {
+            if (!settled && !same_fields(*m)) {
                 build_shape(*m, m->built.scale);
                 reshape = true;
+            } else {
+                m->settled_at = writes;
             }
             continue;
         }
         // Frames come from the transforms' kept poses: asking twice costs nothing.
         const Frame mf = frame_of(m->go->transform());
         if (on_body) body_frame = mf;
-        if (!same_key(*m, mf.scale)) {
+        if (!(mf.scale == m->built.scale && (settled || same_fields(*m)))) {
             build_shape(*m, mf.scale);
             reshape = true;
-        } else if (!on_body && !b.single && !reshape) {
+            continue;
+        }
+        m->settled_at = writes;
+        if (!on_body && !b.single && !reshape) {
             const Frame bf = frame_of(b.go->transform());
             Quat inv = bf.rotation.inverse();
             btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - bf.position)));

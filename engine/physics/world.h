@@ -69,6 +69,11 @@ struct ColliderRec {
     std::unique_ptr<btCollisionObject> object;  // own object only
     Frame pose;      // own object: object frame last pushed
     btTransform local;  // member: frame relative to the body
+    // Member: WatchedFields::writes() when its trigger flag, layer and fields were last found as
+    // placed and built. While no watched field has been written since, they still are, and a push
+    // of its body need not read the collider. Placing it or building its shape forgets this.
+    uint64_t settled_at = kNever;
+    static constexpr uint64_t kNever = ~uint64_t{0};
 };
 
 struct BodyRec {

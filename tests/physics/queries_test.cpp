@@ -236,6 +236,17 @@ TEST_F(PhysicsTest, QueriesSeeEveryChangeByCodeSinceTheLastQuery) {
         go.add_component<BoxCollider>();
         return go;
     };
+    // A kinematic body that has been moving, a push and a query after each move: its collider's
+    // flag, layer and fields are known to be as placed.
+    auto driven = [&](float z) -> GameObject& {
+        GameObject& car = wall(z);
+        car.add_component<Rigidbody>()->set_is_kinematic(true);
+        for (float up : {1.f, -1.f}) {
+            car.transform().translate({0, up, 0});
+            physics::raycast({0, 0, z}, {1, 0, 0}, 30);
+        }
+        return car;
+    };
     struct Row {
         const char* why;
         std::function<GameObject&(float z)> build;  // answers the object the change is made to
@@ -304,6 +315,11 @@ TEST_F(PhysicsTest, QueriesSeeEveryChangeByCodeSinceTheLastQuery) {
              Registry::get().find("BoxCollider")->field("size")->set(*g.get_component<BoxCollider>(), Value(Vec3{7, 1, 1}));
          },
          4.5f, 1.5f},
+        {"a moving body's collider resized", driven,
+         [](GameObject& g) { g.get_component<BoxCollider>()->size = {7, 1, 1}; }, 4.5f, 1.5f},
+        {"a moving body's collider made a trigger", driven,
+         [](GameObject& g) { g.get_component<BoxCollider>()->is_trigger = true; }, 4.5f, kMiss},
+        {"a moving body moved to a layer the ray leaves out", driven, [](GameObject& g) { g.layer = 3; }, 4.5f, kMiss},
         {"moved, then its collider taken out before the next query",
          [&](float z) -> GameObject& {
              GameObject& front = wall(z);

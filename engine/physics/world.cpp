@@ -852,7 +852,8 @@ void World::push_body(BodyRec& b) {
     const uint64_t now = Transform::changes();
     const bool moved = moved_since(b.go->transform(), b.seen);
     bool reshape = false, moved_child = false, relayered = false;
-    std::optional<Frame> body_frame;  // the body's own, once a member on its object has asked for it
+    // The body's frame, read once: its members on its own object have it too.
+    const Frame f = moved ? frame_of(b.go->transform()) : Frame{};
     const uint64_t writes = WatchedFields::writes();
     for (ColliderRec* m : b.members) {
         // Found as placed, and no watched field written since: then the collider, which a moved
@@ -881,9 +882,8 @@ void World::push_body(BodyRec& b) {
             }
             continue;
         }
-        // Frames come from the transforms' kept poses: asking twice costs nothing.
-        const Frame mf = frame_of(m->go->transform());
-        if (on_body) body_frame = mf;
+        Frame own;
+        const Frame& mf = on_body ? f : (own = frame_of(m->go->transform()));
         if (!(mf.scale == m->built.scale && (settled || same_fields(*m)))) {
             build_shape(*m, mf.scale);
             reshape = true;
@@ -891,7 +891,8 @@ void World::push_body(BodyRec& b) {
         }
         m->settled_at = writes;
         if (!on_body && !b.single && !reshape) {
-            const Frame bf = frame_of(b.go->transform());
+            Frame unmoved;
+            const Frame& bf = moved ? f : (unmoved = frame_of(b.go->transform()));
             Quat inv = bf.rotation.inverse();
             btTransform local(bt(inv * mf.rotation), bt(inv * (mf.position + mf.rotation * m->offset - bf.position)));
             if (!(local == m->local)) {
@@ -910,7 +911,6 @@ void World::push_body(BodyRec& b) {
     }
     if (relayered) clean_pairs(b.bt.get());
     if (!moved) return;
-    const Frame f = body_frame ? *body_frame : frame_of(b.go->transform());
     if (f.position != b.position || f.rotation != b.rotation) {
         btTransform x(bt(f.rotation), bt(f.position));
         b.bt->setWorldTransform(x);

@@ -37,8 +37,8 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
                 Entry& e = entries_.emplace_back();
                 e.object = object;
                 e.ref = object;
-                e.transform = &object->transform();
-                seen_.push_back({.slot = e.transform->stamp_slot()});
+                const Transform* t = &object->transform();
+                seen_.push_back({.transform = t, .slot = t->stamp_slot()});
             }
         }
         frame_ = frame;
@@ -79,9 +79,9 @@ void TagSightQuery::use(float range, float cone) {
 
 // The cosine is worked out only within range.
 bool TagSightQuery::look_again(size_t i, const Sight& from) {
-    Entry& e = entries_[i];
     Seen& s = seen_[i];
-    e.at = e.transform->position();
+    Entry& e = entries_[i];
+    e.at = s.transform->position();
     const Vec3 to = e.at - from.position;
     e.distance = to.magnitude();
     e.within = e.distance < range_ && dot(to.normalized(), from.forward) >= cone_;

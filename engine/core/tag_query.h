@@ -32,7 +32,6 @@ public:
     private:
         friend class TagSightQuery;
         Ref<GameObject> ref;
-        const Transform* transform = nullptr;  // the object's, read without going through it
     };
 
     // The objects of every tag of `tags`, in that order, each tag's in scene order. The scene is
@@ -64,6 +63,9 @@ private:
     // an entry itself only when it is within or must be looked at again.
     struct Seen {
         uint64_t at = 0;        // Transform::changes() when it was last worked out
+        // The object's, read without going through it: an entry looked at again is read from
+        // here, and its transform asked for, before the entry itself is.
+        const Transform* transform = nullptr;
         uint32_t slot = 0;      // of its transform's change stamp
         uint16_t looks = 0;     // looks_ when it was worked out; 0: never
         bool within = false;

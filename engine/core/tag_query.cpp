@@ -20,8 +20,10 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
         for (const std::string& tag : tags) find_objects_with_tag(tag, found_);
         previous_.swap(entries_);
         previous_seen_.swap(seen_);
+        previous_transforms_.swap(transforms_);
         entries_.clear();
         seen_.clear();
+        transforms_.clear();
         size_t next = 0;
         for (GameObject* object : found_) {
             const ObjectId id = object->id();
@@ -32,13 +34,15 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
                 entries_.push_back(previous_[i]);
                 entries_.back().object = object;
                 seen_.push_back(previous_seen_[i]);
+                transforms_.push_back(previous_transforms_[i]);
                 next = i + 1;
             } else {
                 Entry& e = entries_.emplace_back();
                 e.object = object;
                 e.ref = object;
                 const Transform* t = &object->transform();
-                seen_.push_back({.transform = t, .slot = t->stamp_slot()});
+                seen_.push_back({.slot = t->stamp_slot()});
+                transforms_.push_back(t);
             }
         }
         frame_ = frame;
@@ -56,11 +60,13 @@ std::vector<TagSightQuery::Entry>& TagSightQuery::objects(const std::vector<std:
         if (kept != i) {
             entries_[kept] = entries_[i];
             seen_[kept] = seen_[i];
+            transforms_[kept] = transforms_[i];
         }
         ++kept;
     }
     entries_.resize(kept);
     seen_.resize(kept);
+    transforms_.resize(kept);
     return entries_;
 }
 
@@ -79,10 +85,11 @@ void TagSightQuery::use(float range, float cone) {
 
 // The cosine is worked out only within range.
 bool TagSightQuery::look_again(size_t i, const Sight& from) {
+    const Vec3 at = transforms_[i]->position();
     Seen& s = seen_[i];
     Entry& e = entries_[i];
-    e.at = s.transform->position();
-    const Vec3 to = e.at - from.position;
+    e.at = at;
+    const Vec3 to = at - from.position;
     e.distance = to.magnitude();
     e.within = e.distance < range_ && dot(to.normalized(), from.forward) >= cone_;
     s.at = Transform::changes();

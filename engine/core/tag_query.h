@@ -63,9 +63,6 @@ private:
     // an entry itself only when it is within or must be looked at again.
     struct Seen {
         uint64_t at = 0;        // Transform::changes() when it was last worked out
-        // The object's, read without going through it: an entry looked at again is read from
-        // here, and its transform asked for, before the entry itself is.
-        const Transform* transform = nullptr;
         uint32_t slot = 0;      // of its transform's change stamp
         uint16_t looks = 0;     // looks_ when it was worked out; 0: never
         bool within = false;
@@ -85,6 +82,11 @@ private:
     static constexpr size_t kLookAhead = 8;  // entries of last frame's list looked at for each object found
     std::vector<Entry> entries_;
     std::vector<Seen> seen_;
+    // Each entry's object's transform, read without going through the object or the entry: an
+    // entry looked at again is reached from here, a small list that stays in cache, and its
+    // transform asked for before the entry itself is read.
+    std::vector<const Transform*> transforms_;
+    std::vector<const Transform*> previous_transforms_;
     std::vector<Entry> previous_;  // last frame's list, while the new one is made
     std::vector<Seen> previous_seen_;
     std::vector<GameObject*> found_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,4 +261,43 @@ TEST(Heap, TheHeapTheBuildNamesServesEveryLibrary) {
     int on_stack = 0;
     EXPECT_FALSE(engine::from_replaced_heap(&on_stack));
     EXPECT_FALSE(engine::from_replaced_heap(nullptr));
+}
+
+namespace {
+// Allocated while the program's statics are made: mimalloc's first segment, which it mapped for
+// the libraries' initialisers before the heap was configured, holds it.
+void* const g_early_block = std::malloc(16);
+
+// The kernel's flags for the mapping that holds p ("hg": advised for huge pages), "" if none does.
+std::string vm_flags_of(const void* p) {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps) return "";
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    bool inside = false;
+    std::string flags;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long long lo = 0, hi = 0;
+        char dash = 0;
+        if (std::sscanf(line, "%llx%c%llx", &lo, &dash, &hi) == 3 && dash == '-') {
+            inside = lo <= at && at < hi;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return flags;
+}
+}  // namespace
+
+// The segment mapped before the request is advised as the later ones are: without it, most of a
+// scene's objects lie in 4 KB pages.
+TEST(Heap, TheFirstSegmentIsAdvisedForLargePagesLikeTheLaterOnes) {
+    const std::string name = engine::allocator_name();
+    if (name.find(", 2 MB pages") == std::string::npos) return;  // no request: the C library's heap, or switched off
+    ASSERT_TRUE(engine::from_replaced_heap(g_early_block));
+    EXPECT_NE(vm_flags_of(g_early_block).find(" hg"), std::string::npos) << vm_flags_of(g_early_block);
+    auto later = std::make_unique<std::vector<char>>(size_t{1} << 20);
+    EXPECT_NE(vm_flags_of(later->data()).find(" hg"), std::string::npos) << vm_flags_of(later->data());
 }

@@ -83,8 +83,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<Seen> seen_;
     // Each entry's object's transform, read without going through the object or the entry: an
-    // entry looked at again is reached from here, a small list that stays in cache, and its
-    // transform asked for before the entry itself is read.
+    // entry looked at again is reached from this list of pointers alone, and its transform asked
+    // for before the entry itself is read.
     std::vector<const Transform*> transforms_;
     std::vector<const Transform*> previous_transforms_;
     std::vector<Entry> previous_;  // last frame's list, while the new one is made

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <sys/mman.h>
 
 #include "engine/core/allocator.h"
 #include "engine/core/engine.h"
@@ -289,6 +290,16 @@ std::string vm_flags_of(const void* p) {
     std::fclose(smaps);
     return flags;
 }
+
+// Whether this kernel takes the advice at all: one built without transparent huge pages refuses it.
+bool kernel_takes_huge_page_advice() {
+    constexpr size_t kSize = size_t{4} << 20;
+    void* p = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    const bool taken = madvise(p, kSize, MADV_HUGEPAGE) == 0;
+    munmap(p, kSize);
+    return taken;
+}
 }  // namespace
 
 // The segment mapped before the request is advised as the later ones are: without it, most of a
@@ -296,6 +307,7 @@ std::string vm_flags_of(const void* p) {
 TEST(Heap, TheFirstSegmentIsAdvisedForLargePagesLikeTheLaterOnes) {
     const std::string name = engine::allocator_name();
     if (name.find(", 2 MB pages") == std::string::npos) return;  // no request: the C library's heap, or switched off
+    if (!kernel_takes_huge_page_advice()) GTEST_SKIP() << "this kernel refuses MADV_HUGEPAGE";
     ASSERT_TRUE(engine::from_replaced_heap(g_early_block));
     EXPECT_NE(vm_flags_of(g_early_block).find(" hg"), std::string::npos) << vm_flags_of(g_early_block);
     auto later = std::make_unique<std::vector<char>>(size_t{1} << 20);

@@ -40,7 +40,8 @@ bool mapping_of(const void* p, uintptr_t& start, uintptr_t& end) {
 // By then the libraries' own initialisers have allocated, so mimalloc has mapped its first segment
 // without the request. A segment is 32 MB here, and most of a 4,000-car city's objects land in
 // the first one. That segment, the mapping that holds a block allocated now, is advised as
-// mimalloc advises the later ones; its pages touched before stay as they are.
+// mimalloc advises the later ones. The advice is for its pages touched from then on; those touched
+// before are left to the kernel.
 void configure_heap() {
     static const bool configured = [] {
         if (std::getenv("MIMALLOC_LARGE_OS_PAGES")) return true;

@@ -389,6 +389,16 @@ TEST_F(EngineTest, APassOfTheSightQueryHandsOverWhatIsWithinInOrder) {
     EXPECT_EQ(within(), "ACE");
     made[0]->transform().set_position({5, 0, 1});  // out of the cone
     EXPECT_EQ(within(), "CE");
+    // Switched off within the frame, an object leaves the list where it stands; the objects after
+    // it keep their own transforms.
+    made[2]->set_active(false);
+    made[3]->transform().set_position({0, 0, 3});
+    query.objects(tags);
+    std::string at;
+    query.each_within(from, 9, 0.5f, [&](const TagSightQuery::Entry& en) {
+        at += en.object->name + std::to_string(static_cast<int>(en.distance));
+    });
+    EXPECT_EQ(at, "D3E2");
 }
 
 // A kept position is the one the transform gives, to the bit, and it is read again after every

@@ -19,14 +19,16 @@ bool mapping_of(const void* p, uintptr_t& start, uintptr_t& end) {
     if (!maps) return false;
     const auto at = reinterpret_cast<uintptr_t>(p);
     bool found = false;
-    unsigned long long lo = 0, hi = 0;
     char line[512];
     while (!found && std::fgets(line, sizeof line, maps)) {
-        if (std::sscanf(line, "%llx-%llx", &lo, &hi) == 2 && lo <= at && at < hi) found = true;
+        unsigned long long lo = 0, hi = 0;
+        if (std::sscanf(line, "%llx-%llx", &lo, &hi) == 2 && lo <= at && at < hi) {
+            start = static_cast<uintptr_t>(lo);
+            end = static_cast<uintptr_t>(hi);
+            found = true;
+        }
     }
     std::fclose(maps);
-    start = static_cast<uintptr_t>(lo);
-    end = static_cast<uintptr_t>(hi);
     return found;
 }
 

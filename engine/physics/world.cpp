@@ -884,7 +884,7 @@ void World::push_body(BodyRec& b) {
         }
         Frame own;
         const Frame& mf = on_body ? f : (own = frame_of(m->go->transform()));
-        if (!(mf.scale == m->built.scale && (settled || same_fields(*m)))) {
+        if (!(settled ? mf.scale == m->built.scale : same_key(*m, mf.scale))) {
             build_shape(*m, mf.scale);
             reshape = true;
             continue;
